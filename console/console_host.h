@@ -1,0 +1,68 @@
+// The one seam between the console's logic and whatever carries it: the Qt
+// frame, the terminal front end, or the scripted double of the tests.
+//
+// The console calls these; the host calls back into the Console (keys, mouse,
+// commands, close requests) only from inside attend_to_events() and
+// wait_for_event(), on the one thread that runs everything.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace herd {
+
+// What changed since the host last heard; a host may coalesce these.
+enum Change : unsigned {
+    CHANGE_TEXT = 1u << 0,      // characters of lines first_line..last_line
+    CHANGE_LINES = 1u << 1,     // lines added or dropped: the line count moved
+    CHANGE_VIEW = 1u << 2,      // first row/column or the rows/columns that fit
+    CHANGE_CARET = 1u << 3,
+    CHANGE_SELECTION = 1u << 4,
+    CHANGE_COMMANDS = 1u << 5,  // an Edit command's enabled state may differ
+    CHANGE_CAPTION = 1u << 6,   // the text window's caption
+};
+
+enum class Stream { output, error };
+
+enum class SaveAnswer { yes, no, cancel };
+
+class ConsoleHost {
+public:
+    virtual ~ConsoleHost() = default;
+
+    // Handle the events that are pending now, then return.
+    virtual void attend_to_events() = 0;
+    // Block until at least one event has been handled.
+    virtual void wait_for_event() = 0;
+
+    // Lines first_line..last_line (store indices, inclusive; last < first when
+    // none) and the parts named by `what` need drawing again.
+    virtual void console_changed(unsigned what, int first_line, int last_line) = 0;
+    // A line has entered the store through console_write. Only hosts that show
+    // lines somewhere besides the store (the terminal) need this.
+    virtual void line_shown(std::string_view /*line*/, Stream /*stream*/) {}
+
+    virtual std::string clipboard_text() = 0;
+    virtual void set_clipboard_text(std::string_view text) = 0;
+
+    // "Save the Input/Output window?" owned by the frame.
+    virtual SaveAnswer ask_save_question() = 0;
+    // A notice with no owner window: "Cannot create file" and the like.
+    virtual void show_notice(std::string_view text) = 0;
+    // The file-save dialog; the full path chosen, or nothing when cancelled.
+    virtual std::optional<std::string> ask_save_path(std::string_view initial_path) = 0;
+
+    // Destroy the windows and end the process. Never returns.
+    [[noreturn]] virtual void end_process(int status) = 0;
+
+    // A host with a line source of its own (standard input) delivers typed
+    // lines itself: up to `room` bytes of one line followed by CR LF, or 0 when
+    // the source has run dry. Hosts that return false leave typing to the keys.
+    virtual bool has_line_source() const { return false; }
+    virtual int read_source_line(char* /*buffer*/, int /*room*/) { return 0; }
+    // A host without a window to leave open ends the process with the run.
+    virtual bool ends_with_run() const { return false; }
+};
+
+}  // namespace herd

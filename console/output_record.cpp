@@ -1,0 +1,223 @@
+#include "output_record.h"
+
+#include "console.h"
+#include "end_of_run.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace herd {
+
+namespace {
+
+constexpr std::size_t RECORD_FIRST = 1024;
+constexpr std::size_t RECORD_STEP = 8192;
+constexpr std::size_t NUMBER_TEXT_SIZE = 1024;
+constexpr int MAX_PATTERN_STEPS = 64;
+
+constexpr PatternStep TABLE_ROW_STEPS[] = {
+    {PatternStep::Kind::integer_field, 11, 1, 4},
+    {PatternStep::Kind::end_of_pattern, 0, 0, 0},
+};
+
+[[noreturn]] void buffer_failed(Console& con)
+{
+    report_run_error(con, BUFFER_ALLOCATION_FAILED, "WRITE");
+}
+
+// Room for `more` further characters in the record.
+void reserve_more(Console& con, std::size_t more)
+{
+    ByteBuffer& rec = con.record_buffer();
+    if (!rec.reserve(rec.size() + more, RECORD_FIRST, RECORD_STEP))
+        buffer_failed(con);
+}
+
+// The decimal text of `v` (a minus sign, then at least `min_digits` digits)
+// in the number-text buffer; returns its length.
+int number_text(Console& con, std::int32_t v, int min_digits)
+{
+    ByteBuffer& num = con.number_buffer();
+    if (!num.reserve(NUMBER_TEXT_SIZE, NUMBER_TEXT_SIZE, NUMBER_TEXT_SIZE))
+        buffer_failed(con);
+    min_digits = std::clamp(min_digits, 1, static_cast<int>(NUMBER_TEXT_SIZE) - 2);
+    // The magnitude in unsigned arithmetic: -2147483648 has no int32 negation.
+    std::uint32_t m = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+    char digits[16];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + m % 10);
+        m /= 10;
+    } while (m != 0);
+    num.clear();
+    if (v < 0)
+        num.push_back('-');
+    for (int pad = n; pad < min_digits; ++pad)
+        num.push_back('0');
+    while (n > 0)
+        num.push_back(digits[--n]);
+    return static_cast<int>(num.size());
+}
+
+// Terminate the record and hand it over through the transfer buffer: a record
+// longer than the buffer reaches the console as several lines.
+void end_record(Console& con)
+{
+    reserve_more(con, 2);
+    ByteBuffer& rec = con.record_buffer();
+    rec.push_back('\r');
+    rec.push_back('\n');
+    char* transfer = con.transfer_buffer();
+    for (std::size_t pos = 0; pos < rec.size();) {
+        const std::size_t chunk = std::min<std::size_t>(Console::TRANSFER_SIZE, rec.size() - pos);
+        std::memcpy(transfer, rec.data() + pos, chunk);
+        pos += chunk;
+        con.console_write(transfer, static_cast<int>(chunk));
+    }
+    rec.clear();
+}
+
+void begin_record(Console& con)
+{
+    con.host().attend_to_events();
+    con.record_buffer().set_allocator(con.allocator());
+    con.number_buffer().set_allocator(con.allocator());
+    reserve_more(con, 0);
+    con.record_buffer().clear();
+}
+
+void put_integer_field(Console& con, std::int32_t v, int width, int min_digits)
+{
+    const int n = number_text(con, v, min_digits);
+    const std::size_t w = static_cast<std::size_t>(std::max(width, 0));
+    reserve_more(con, w);
+    ByteBuffer& rec = con.record_buffer();
+    if (n > width) {
+        for (std::size_t i = 0; i < w; ++i)
+            rec.push_back('*');
+        return;
+    }
+    for (int i = n; i < width; ++i)
+        rec.push_back(' ');
+    rec.append(con.number_buffer().data(), static_cast<std::size_t>(n));
+}
+
+int read_number(std::string_view s, std::size_t& i)
+{
+    int v = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && v < 100000)
+        v = v * 10 + (s[i++] - '0');
+    return v;
+}
+
+// Prepare steps from a pattern's text: the label digits, then "(", a list of
+// [repeat]Iw[.m] items separated by commas, and ")". Reading stops at the
+// first thing it does not know; what was read before still counts.
+int prepare_steps(std::string_view text, PatternStep* steps)
+{
+    std::size_t i = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    int count = 0;
+    if (i < text.size() && text[i] == '(') {
+        ++i;
+        while (i < text.size() && count < MAX_PATTERN_STEPS - 1) {
+            const bool has_repeat = text[i] >= '0' && text[i] <= '9';
+            const int repeat = has_repeat ? read_number(text, i) : 1;
+            if (i >= text.size() || (text[i] != 'I' && text[i] != 'i'))
+                break;
+            ++i;
+            const int width = read_number(text, i);
+            int min_digits = 1;
+            if (i < text.size() && text[i] == '.') {
+                ++i;
+                min_digits = read_number(text, i);
+            }
+            if (width == 0 || repeat == 0)
+                break;
+            steps[count++] = {PatternStep::Kind::integer_field, width, min_digits, repeat};
+            if (i < text.size() && text[i] == ',')
+                ++i;
+        }
+    }
+    steps[count++] = {PatternStep::Kind::end_of_pattern, 0, 0, 0};
+    return count;
+}
+
+}  // namespace
+
+const EditPattern TABLE_ROW_PATTERN = {"55(4I11)", TABLE_ROW_STEPS,
+                                       static_cast<int>(std::size(TABLE_ROW_STEPS))};
+
+void write_free_form(Console& con, std::initializer_list<Item> items)
+{
+    write_free_form(con, items.begin(), static_cast<int>(items.size()));
+}
+
+void write_free_form(Console& con, const Item* items, int count)
+{
+    begin_record(con);
+    ByteBuffer& rec = con.record_buffer();
+    reserve_more(con, 1);
+    rec.push_back(' ');  // column 1 is a blank, and it is shown
+    bool after_integer = false;
+    for (int k = 0; k < count; ++k) {
+        const Item& item = items[k];
+        if (item.kind == Item::Kind::text) {
+            reserve_more(con, item.text.size() + 1);
+            if (after_integer)
+                rec.push_back(' ');
+            rec.append(item.text.data(), item.text.size());
+            after_integer = false;
+        } else {
+            const int n = number_text(con, item.value, 1);
+            reserve_more(con, static_cast<std::size_t>(n) + 2);
+            rec.push_back(' ');
+            if (item.value >= 0)
+                rec.push_back(' ');
+            rec.append(con.number_buffer().data(), static_cast<std::size_t>(n));
+            after_integer = true;
+        }
+    }
+    end_record(con);
+}
+
+void write_with_pattern(Console& con, const EditPattern& pattern, std::initializer_list<std::int32_t> values)
+{
+    write_with_pattern(con, pattern, values.begin(), static_cast<int>(values.size()));
+}
+
+void write_with_pattern(Console& con, const EditPattern& pattern, const std::int32_t* values, int count)
+{
+    PatternStep prepared[MAX_PATTERN_STEPS];
+    const PatternStep* steps = pattern.steps;
+    int step_count = pattern.step_count;
+    if (steps == nullptr || step_count <= 0) {
+        step_count = prepare_steps(pattern.text, prepared);
+        steps = prepared;
+    }
+    const bool has_field = std::any_of(steps, steps + step_count, [](const PatternStep& s) {
+        return s.kind == PatternStep::Kind::integer_field && s.repeat > 0;
+    });
+
+    begin_record(con);
+    int next = 0;
+    for (int k = 0; k < step_count; ++k) {
+        const PatternStep& s = steps[k];
+        if (s.kind == PatternStep::Kind::integer_field) {
+            for (int r = 0; r < s.repeat && next < count; ++r)
+                put_integer_field(con, values[next++], s.width, s.min_digits);
+            if (next == count)
+                break;
+        } else {
+            // A pattern without fields would take no value and loop forever.
+            if (next == count || !has_field)
+                break;
+            end_record(con);
+            k = -1;
+        }
+    }
+    end_record(con);
+}
+
+}  // namespace herd

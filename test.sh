@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Set up, build and run every test: unit, widget and end-to-end tests, the
+# unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# a bounded run of each fuzzer.
+set -euo pipefail
+cd "$(dirname "$0")"
+bash scripts/install-deps.sh
+jobs=$(nproc)
+
+echo "== build and test"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== unit tests under ASan and UBSan"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DHERD_SANITIZE=ON -DHERD_WITH_QT=OFF >/dev/null
+cmake --build build-asan -j"$jobs"
+ctest --test-dir build-asan --output-on-failure -j"$jobs" -L unit
+
+if [ -f scripts/fuzz.sh ]; then
+  echo "== fuzzers"
+  bash scripts/fuzz.sh "${HERD_FUZZ_SECONDS:-60}"
+fi
+echo "== all tests passed"

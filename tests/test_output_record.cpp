@@ -1,0 +1,172 @@
+#include "console/output_record.h"
+#include "tests/scripted_host.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+
+using namespace herd;
+using herd::test::ScriptedHost;
+
+namespace {
+
+struct RecordCase {
+    const char* label;
+    std::function<void(Console&)> write;
+    std::string expected;
+};
+
+const std::string FEMALE = " MOTHERS AGE WHEN FEMALE CALF ";
+const std::string MALE = " MOTHERS AGE WHEN MALE CALF ";
+const std::string BORN = " IS BORN";
+const std::string HEADING = "      YEAR    FEMALES        MALES       TOTAL ";
+
+void row(Console& c, std::int32_t a, std::int32_t b, std::int32_t d, std::int32_t e)
+{
+    write_with_pattern(c, TABLE_ROW_PATTERN, {a, b, d, e});
+}
+
+TEST(OutputRecord, LayoutsOfEveryRecordTheRunWrites)
+{
+    const RecordCase cases[] = {
+        {"female prompt 1",
+         [](Console& c) { write_free_form(c, {Item::of_text(FEMALE), Item::of_integer(1), Item::of_text(BORN)}); },
+         "  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN"},
+        {"male prompt 3",
+         [](Console& c) { write_free_form(c, {Item::of_text(MALE), Item::of_integer(3), Item::of_text(BORN)}); },
+         "  MOTHERS AGE WHEN MALE CALF   3  IS BORN"},
+        {"time steps", [](Console& c) { write_free_form(c, {Item::of_text(" ENTER No. OF TIME STEPS")}); },
+         "  ENTER No. OF TIME STEPS"},
+        {"heading", [](Console& c) { write_free_form(c, {Item::of_text(HEADING)}); },
+         "       YEAR    FEMALES        MALES       TOTAL "},
+        {"negative integer takes one blank",
+         [](Console& c) { write_free_form(c, {Item::of_integer(-12), Item::of_integer(0), Item::of_text("x")}); },
+         "  -12  0 x"},
+        {"text after text has no blank",
+         [](Console& c) { write_free_form(c, {Item::of_text("ab"), Item::of_text("cd")}); }, " abcd"},
+        {"int32 extremes free-form",
+         [](Console& c) { write_free_form(c, {Item::of_integer(INT_MIN), Item::of_integer(INT_MAX)}); },
+         "  -2147483648  2147483647"},
+        {"empty free-form record", [](Console& c) { write_free_form(c, {}); }, " "},
+        {"row year 1", [](Console& c) { row(c, 1, 1, 0, 1); },
+         "          1          1          0          1"},
+        {"row negative", [](Console& c) { row(c, 56, -5, -123456, 7); },
+         "         56         -5    -123456          7"},
+        {"row int32 extremes touch", [](Console& c) { row(c, INT_MIN, INT_MIN, INT_MAX, 0); },
+         "-2147483648-2147483648 2147483647          0"},
+    };
+    for (const RecordCase& rc : cases) {
+        ScriptedHost host;
+        rc.write(host.console);
+        ASSERT_EQ(host.lines().size(), 1u) << rc.label;
+        EXPECT_EQ(host.lines()[0], rc.expected) << rc.label;
+    }
+}
+
+TEST(OutputRecord, PromptColumnsAndLengths)
+{
+    ScriptedHost host;
+    for (int k = 1; k <= 3; ++k)
+        write_free_form(host.console, {Item::of_text(MALE), Item::of_integer(k), Item::of_text(BORN)});
+    write_free_form(host.console, {Item::of_text(HEADING)});
+    row(host.console, 10, 52, 52, 104);
+    const auto l = host.lines();
+    EXPECT_EQ(l[2].size(), 41u);
+    EXPECT_EQ(l[2][31], '3');  // column 32
+    EXPECT_EQ(l[3].size(), 48u);
+    EXPECT_EQ(l[3].back(), ' ');
+    EXPECT_EQ(l[3].substr(7, 4), "YEAR");
+    EXPECT_EQ(l[4].size(), 44u);
+}
+
+TEST(OutputRecord, PatternReadFromItsTextWhenNotPrepared)
+{
+    const EditPattern from_text{"55(4I11)"};
+    const EditPattern two_fields{"7(2I4)"};
+    const EditPattern narrow{"(I3)"};
+    const EditPattern min_digits{"(I6.3)"};
+    ScriptedHost host;
+    write_with_pattern(host.console, from_text, {1, 1, 0, 1});
+    write_with_pattern(host.console, two_fields, {1, 2, 3});  // values remain: a second record
+    write_with_pattern(host.console, narrow, {-1234});
+    write_with_pattern(host.console, min_digits, {-7});
+    const auto l = host.lines();
+    ASSERT_EQ(l.size(), 5u);
+    EXPECT_EQ(l[0], "          1          1          0          1");
+    EXPECT_EQ(l[1], "   1   2");
+    EXPECT_EQ(l[2], "   3");
+    EXPECT_EQ(l[3], "***");
+    EXPECT_EQ(l[4], "  -007");
+}
+
+TEST(ConsoleWrite, StripsOneLineFeedThenOneCarriageReturn)
+{
+    struct {
+        const char* in;
+        const char* stored;
+    } const cases[] = {
+        {"a\r\n", "a"}, {"a\n", "a"}, {"a\r", "a"}, {"a\n\n", "a\n"}, {"a\r\n\r\n", "a\r\n"},
+        {"a\n\r", "a\n"}, {"", ""}, {"\r\n", ""}, {"x\ny", "x\ny"},
+    };
+    for (const auto& c : cases) {
+        ScriptedHost host;
+        const int n = static_cast<int>(std::string(c.in).size());
+        EXPECT_EQ(host.console.console_write(c.in, n), n) << c.in;
+        ASSERT_EQ(host.lines().size(), 1u);
+        EXPECT_EQ(host.lines()[0], c.stored);
+    }
+}
+
+TEST(OutputRecord, LongRecordCrossesTheTransferBufferAsSeveralLines)
+{
+    ScriptedHost host;
+    const std::string text(300, 'x');
+    write_free_form(host.console, {Item::of_text(text)});
+    const auto l = host.lines();
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[0].size(), 256u);  // the blank and 255 x
+    EXPECT_EQ(l[1], std::string(45, 'x'));
+}
+
+TEST(OutputRecord, RecordBufferGrowsInSteps)
+{
+    ScriptedHost host;
+    write_free_form(host.console, {Item::of_text("short")});
+    EXPECT_EQ(host.console.record_buffer().capacity(), 1024u);
+    write_free_form(host.console, {Item::of_text(std::string(5000, 'y'))});
+    EXPECT_EQ(host.console.record_buffer().capacity(), 1024u + 8192u);
+    EXPECT_EQ(host.lines().size(), 1u + 20u);  // 5003 bytes through 256-byte writes
+}
+
+TEST(OutputRecord, EventsAttendedAtRecordStartAndAfterEachLine)
+{
+    ScriptedHost host;
+    host.type("k", /*now=*/true);  // typed ahead while the run was busy
+    write_free_form(host.console, {Item::of_text("prompt")});
+    // The typed-ahead key is echoed before the record, which starts below it.
+    EXPECT_EQ(host.lines(), (std::vector<std::string>{"k", " prompt"}));
+    EXPECT_EQ(host.attends, 2);
+}
+
+// Nothing is ever allocated through it, so there is nothing to free either.
+void* refuse_all(void*, std::size_t)
+{
+    return nullptr;
+}
+
+TEST(OutputRecord, BufferThatCannotBeHadEndsTheRunWithAReport)
+{
+    ScriptedHost host;
+    host.console.set_allocator(refuse_all);
+    host.close();
+    host.save_answers.push_back(SaveAnswer::no);
+    const int status = herd::test::exit_status_of([&] { write_free_form(host.console, {Item::of_text("x")}); });
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(host.lines(), (std::vector<std::string>{"? MOLVANE Runtime Error:", "? Buffer allocation failed",
+                                                       "? WRITE(UNIT=*,..."}));
+    EXPECT_TRUE(host.console.run_finished());
+}
+
+}  // namespace
