@@ -100,7 +100,7 @@ TEST_F(EndOfRun, ConsoleStaysUsableAfterTheStop)
     host.close();  // saved and unchanged since: no question
     EXPECT_EQ(exit_status_of([&] { stop_run(host.console, " "); }), 0);
     EXPECT_EQ(host.save_questions, 0);
-    EXPECT_EQ(read_file(dir / "after.txt"), " STOP  \r\ntyped after\r\n\r\n");
+    EXPECT_EQ(read_file(dir / "after.txt"), " STOP  \r\ntyped after\r\n");
     EXPECT_EQ(host.console.caption(), "after.txt");
 }
 
@@ -246,8 +246,9 @@ TEST_F(EndOfRun, ClosingWhileAReadWaits)
         EXPECT_EQ(target, 99) << c.label;
         EXPECT_EQ(fs::exists(path) && read_file(path).find("changed") != std::string::npos, c.file_written && c.path_set_before)
             << c.label;
-        if (c.file_written && !c.path_set_before)
+        if (c.file_written && !c.path_set_before) {
             EXPECT_EQ(read_file(path), " ENTER No. OF TIME STEPS\r\n") << c.label;
+        }
         EXPECT_EQ(h.save_dialog_initial_paths.size(), static_cast<std::size_t>(c.dialogs + (c.path_set_before ? 1 : 0)))
             << c.label;
         // No stop line and no report when the run is cut short.

@@ -1,0 +1,39 @@
+// The console on standard streams, for pipes and scripts: output records go
+// to standard output and the error stream (stop line, run-time error report)
+// to standard error, a line at a time; typed lines come from standard input.
+#pragma once
+
+#include "console/console_host.h"
+
+#include <cstdio>
+
+namespace herd {
+
+class TermHost : public ConsoleHost {
+public:
+    TermHost(std::FILE* in, std::FILE* out, std::FILE* err) : in_(in), out_(out), err_(err) {}
+    ~TermHost() override;
+
+    void attend_to_events() override {}
+    void wait_for_event() override;
+    void console_changed(unsigned, int, int) override {}
+    void line_shown(std::string_view line, Stream stream) override;
+    std::string clipboard_text() override { return {}; }
+    void set_clipboard_text(std::string_view) override {}
+    SaveAnswer ask_save_question() override { return SaveAnswer::no; }
+    void show_notice(std::string_view text) override;
+    std::optional<std::string> ask_save_path(std::string_view) override { return std::nullopt; }
+    [[noreturn]] void end_process(int status) override;
+    bool has_line_source() const override { return true; }
+    int read_source_line(char* buffer, int room) override;
+    bool ends_with_run() const override { return true; }
+
+private:
+    std::FILE* in_;
+    std::FILE* out_;
+    std::FILE* err_;
+    char* line_ = nullptr;
+    std::size_t line_capacity_ = 0;
+};
+
+}  // namespace herd

@@ -1,0 +1,13 @@
+// The dialogue of one run: seven questions, the yearly table, the stop.
+#pragma once
+
+namespace herd {
+
+class Console;
+
+// Ask for the three female-calf and three male-calf ages and the number of
+// time steps, print the heading and one row per year, then stop. Never
+// returns: the run ends in stop_run, or earlier in a console failure or close.
+[[noreturn]] void run_projection(Console& con);
+
+}  // namespace herd

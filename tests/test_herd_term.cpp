@@ -1,0 +1,107 @@
+// herd-term driven as a script would: answers on standard input, the table on
+// standard output, the stop line or report on standard error.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Result {
+    std::string out;
+    std::string err;
+    int status;
+};
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+Result run(const std::string& input)
+{
+    const std::string base = "/tmp/herd-term-test-" + std::to_string(::getpid());
+    { std::ofstream(base + ".in", std::ios::binary) << input; }
+    const std::string cmd = std::string("'") + HERD_TERM + "' < " + base + ".in > " + base + ".out 2> " + base + ".err";
+    const int raw = std::system(cmd.c_str());
+    Result r{slurp(base + ".out"), slurp(base + ".err"), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1000};
+    for (const char* ext : {".in", ".out", ".err"})
+        std::remove((base + ext).c_str());
+    return r;
+}
+
+const std::string PROMPTS_F = "  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN\n"
+                              "  MOTHERS AGE WHEN FEMALE CALF   2  IS BORN\n"
+                              "  MOTHERS AGE WHEN FEMALE CALF   3  IS BORN\n";
+const std::string PROMPTS_M = "  MOTHERS AGE WHEN MALE CALF   1  IS BORN\n"
+                              "  MOTHERS AGE WHEN MALE CALF   2  IS BORN\n"
+                              "  MOTHERS AGE WHEN MALE CALF   3  IS BORN\n";
+const std::string STEPS = "  ENTER No. OF TIME STEPS\n";
+const std::string HEADING = "       YEAR    FEMALES        MALES       TOTAL \n";
+
+TEST(HerdTerm, CompleteRunThroughAPipe)
+{
+    const Result r = run("2\n3\n4\n2\n3\n4\n3\n");
+    EXPECT_EQ(r.out, PROMPTS_F + PROMPTS_M + STEPS + HEADING +
+                         "          1          1          1          2\n"
+                         "          2          2          2          4\n"
+                         "          3          3          3          6\n");
+    EXPECT_EQ(r.err, " STOP  \n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(HerdTerm, EndOfInputPartWayGivesTheReportAnd255)
+{
+    const Result r = run("2\n3\n");
+    EXPECT_EQ(r.out, "  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN\n"
+                     "  MOTHERS AGE WHEN FEMALE CALF   2  IS BORN\n"
+                     "  MOTHERS AGE WHEN FEMALE CALF   3  IS BORN\n");
+    EXPECT_EQ(r.err, "? MOLVANE Runtime Error:\n? Attempt to read past end of file\n? READ(UNIT=*,...\n");
+    EXPECT_EQ(r.status, 255);
+}
+
+TEST(HerdTerm, TimeStepsZeroOrNegativeGiveTheHeadingOnly)
+{
+    for (const char* steps : {"0", "-3"}) {
+        const Result r = run(std::string("2\n3\n4\n2\n3\n4\n") + steps + "\n");
+        EXPECT_EQ(r.out, PROMPTS_F + PROMPTS_M + STEPS + HEADING) << steps;
+        EXPECT_EQ(r.err, " STOP  \n");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST(HerdTerm, NullAnswerForAFemaleAgeGoesOnToTheNextPrompt)
+{
+    // The slot keeps its initial value, an age that gives no calf: the table
+    // is that of a run where 0 was typed, and not that of one with 2.
+    const Result no_calf = run("0\n3\n4\n2\n3\n4\n6\n");
+    const Result with_calf = run("2\n3\n4\n2\n3\n4\n6\n");
+    ASSERT_NE(no_calf.out, with_calf.out);
+    for (const char* null_answer : {",", "/", ",5", "/5"}) {
+        const Result r = run(std::string(null_answer) + "\n3\n4\n2\n3\n4\n6\n");
+        EXPECT_EQ(r.out, no_calf.out) << null_answer;
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST(HerdTerm, IllegalAnswerAndOverlongLine)
+{
+    Result r = run("abc\n");
+    EXPECT_EQ(r.err, "? MOLVANE Runtime Error:\n? Illegal character in numeric input\n? READ(UNIT=*,...\n");
+    EXPECT_EQ(r.status, 255);
+
+    // 254 blanks and then a digit: only the blanks are delivered, so the read
+    // goes on to the next line.
+    r = run(std::string(254, ' ') + "9\n2\n3\n4\n2\n3\n4\n1\n");
+    EXPECT_NE(r.out.find("          1          1          1          2\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace
