@@ -1,0 +1,35 @@
+// File, About...: the framework's box with facts about the machine.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QDialog;
+class QWidget;
+
+namespace herd {
+
+struct MachineInfo {
+    long page_size;
+    std::uintptr_t minimum_address;  // lowest address a program may map
+    std::uintptr_t maximum_address;  // highest address of user space
+    long processor_type;
+    unsigned processors;
+};
+
+// Read from the running machine each time.
+MachineInfo machine_info();
+
+// "0x" and at least eight lowercase hexadecimal digits.
+QString format_address(std::uintptr_t address);
+
+// The "About VORL" box, not yet shown; its value labels are named after
+// their labels.
+std::unique_ptr<QDialog> make_about_box(QWidget* owner);
+
+// The modal "About VORL" box; returns when it is closed.
+void show_about_box(QWidget* owner);
+
+}  // namespace herd

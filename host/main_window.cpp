@@ -1,0 +1,235 @@
+#include "main_window.h"
+
+#include "about_box.h"
+#include "print_lines.h"
+#include "shortcut_keys.h"
+#include "text_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+
+namespace herd {
+
+const std::vector<MenuDef>& menu_table()
+{
+    static const std::vector<MenuDef> table = {
+        {"&File",
+         {
+             {"&Save", MenuAction::save},
+             {"Save As...", MenuAction::save_as},
+             {nullptr, MenuAction::separator},
+             {"Print...", MenuAction::print},
+             {nullptr, MenuAction::separator},
+             {"&About...", MenuAction::about},
+             {nullptr, MenuAction::separator},
+             {"E&xit", MenuAction::exit},
+         }},
+        {"&Edit",
+         {
+             {"&Undo\tCtrl+Z", MenuAction::undo},
+             {nullptr, MenuAction::separator},
+             {"Cu&t\tCtrl+X", MenuAction::cut},
+             {"&Copy\tCtrl+C", MenuAction::copy},
+             {"&Paste\tCtrl+V", MenuAction::paste},
+             {"De&lete", MenuAction::del},
+         }},
+        {"&Window",
+         {
+             {"&Cascade\tShift+F5", MenuAction::cascade},
+             {"&Tile\tShift+F4", MenuAction::tile},
+             {"&Arrange Icons", MenuAction::arrange_icons},
+         }},
+    };
+    return table;
+}
+
+std::optional<Command> console_command(MenuAction a)
+{
+    switch (a) {
+    case MenuAction::save: return Command::save;
+    case MenuAction::save_as: return Command::save_as;
+    case MenuAction::exit: return Command::exit;
+    case MenuAction::undo: return Command::undo;
+    case MenuAction::cut: return Command::cut;
+    case MenuAction::copy: return Command::copy;
+    case MenuAction::paste: return Command::paste;
+    case MenuAction::del: return Command::del;
+    default: return std::nullopt;
+    }
+}
+
+namespace {
+
+std::optional<QKeyCombination> shortcut_of(MenuAction a)
+{
+    switch (a) {
+    case MenuAction::undo: return SHORTCUT_KEYS[0];
+    case MenuAction::cut: return SHORTCUT_KEYS[1];
+    case MenuAction::copy: return SHORTCUT_KEYS[2];
+    case MenuAction::paste: return SHORTCUT_KEYS[3];
+    case MenuAction::cascade: return SHORTCUT_KEYS[4];
+    case MenuAction::tile: return SHORTCUT_KEYS[5];
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+QString program_file_name()
+{
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString path = exe.isEmpty() ? QCoreApplication::applicationFilePath() : exe;
+    return QFileInfo(path).fileName();
+}
+
+MainWindow::MainWindow(Console& console) : console_(console), mdi_(new QMdiArea(this))
+{
+    setWindowTitle(program_file_name());
+    setCentralWidget(mdi_);
+    build_menus();
+    update_command_states();
+    // A size like the platform's default for a new top-level window.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        resize(screen->availableGeometry().size() * 3 / 4);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::build_menus()
+{
+    for (const MenuDef& def : menu_table()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromLatin1(def.title));
+        for (const MenuItem& item : def.items) {
+            if (item.action == MenuAction::separator) {
+                menu->addSeparator();
+                continue;
+            }
+            // The text already carries the shortcut after its tab, which is
+            // what the menu shows; the key itself is bound separately.
+            QAction* act = menu->addAction(QString::fromLatin1(item.text));
+            if (const auto key = shortcut_of(item.action)) {
+                act->setShortcut(QKeySequence(*key));
+                act->setShortcutContext(Qt::WindowShortcut);
+                addAction(act);
+            }
+            const MenuAction a = item.action;
+            connect(act, &QAction::triggered, this, [this, a] { trigger(a); });
+            actions_.emplace_back(a, act);
+        }
+        if (def.title == std::string_view("&Window")) {
+            window_menu_ = menu;
+            connect(menu, &QMenu::aboutToShow, this, &MainWindow::rebuild_window_menu);
+        }
+    }
+}
+
+QAction* MainWindow::action(MenuAction a) const
+{
+    for (const auto& [kind, act] : actions_)
+        if (kind == a)
+            return act;
+    return nullptr;
+}
+
+void MainWindow::update_command_states()
+{
+    for (const auto& [kind, act] : actions_)
+        if (const auto c = console_command(kind))
+            act->setEnabled(console_.command_enabled(*c));
+}
+
+void MainWindow::trigger(MenuAction a)
+{
+    if (const auto c = console_command(a)) {
+        console_.command(*c);
+        return;
+    }
+    switch (a) {
+    case MenuAction::print:
+        print();
+        break;
+    case MenuAction::about:
+        show_about_box(this);
+        break;
+    case MenuAction::cascade:
+        mdi_->cascadeSubWindows();
+        break;
+    case MenuAction::tile:
+        mdi_->tileSubWindows();
+        break;
+    case MenuAction::arrange_icons:
+        arrange_icons();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::print()
+{
+    // A close request while the job runs would end the process under it.
+    printing_ = true;
+    print_console(*this, console_.store());
+    printing_ = false;
+}
+
+void MainWindow::arrange_icons()
+{
+    int x = 0;
+    const int bottom = mdi_->viewport()->height();
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+        if (!w->isMinimized())
+            continue;
+        w->move(x, bottom - w->height());
+        x += w->width();
+    }
+}
+
+void MainWindow::rebuild_window_menu()
+{
+    for (QAction* a : window_list_) {
+        window_menu_->removeAction(a);
+        delete a;
+    }
+    window_list_.clear();
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
+    if (windows.isEmpty())
+        return;
+    window_list_.push_back(window_menu_->addSeparator());
+    int n = 0;
+    for (QMdiSubWindow* w : windows) {
+        QAction* a = window_menu_->addAction(QStringLiteral("&%1 %2").arg(++n).arg(w->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(w == mdi_->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, w] { mdi_->setActiveSubWindow(w); });
+        window_list_.push_back(a);
+    }
+}
+
+TextWindow* MainWindow::add_text_window()
+{
+    auto* sub = new TextSubWindow(console_);
+    mdi_->addSubWindow(sub);
+    sub->setGeometry(15, 15, 600, 300);
+    sub->show();
+    sub->text_window()->setFocus();
+    return sub->text_window();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // The console decides; a confirmed close ends the process from inside.
+    event->ignore();
+    if (!printing_)
+        console_.request_close();
+}
+
+}  // namespace herd

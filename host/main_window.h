@@ -1,0 +1,80 @@
+// The frame window: menu bar, shortcuts and the client area (an MDI area)
+// that holds the console's text window.
+#pragma once
+
+#include "console/console.h"
+
+#include <QMainWindow>
+
+#include <optional>
+#include <vector>
+
+class QAction;
+class QMdiArea;
+class QMenu;
+
+namespace herd {
+
+class TextWindow;
+
+// What a menu item does; the console's own commands go to Console::command.
+enum class MenuAction {
+    separator, save, save_as, print, about, exit,
+    undo, cut, copy, paste, del,
+    cascade, tile, arrange_icons,
+};
+
+struct MenuItem {
+    const char* text;  // mnemonic with '&', shortcut after a tab
+    MenuAction action;
+};
+
+struct MenuDef {
+    const char* title;
+    std::vector<MenuItem> items;
+};
+
+// The frame's menus in order, each with its items in order.
+const std::vector<MenuDef>& menu_table();
+
+// The console command behind a menu action, if it is one.
+std::optional<Command> console_command(MenuAction a);
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(Console& console);
+    ~MainWindow() override;
+
+    // The "Input/Output" window in the client area; the frame keeps it.
+    TextWindow* add_text_window();
+    QMdiArea* client_area() const { return mdi_; }
+    QAction* action(MenuAction a) const;
+
+    // Enable the console's commands as the console says they are.
+    void update_command_states();
+
+    // Line up the minimized sub-windows along the bottom of the client area.
+    void arrange_icons();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build_menus();
+    void trigger(MenuAction a);
+    void print();
+    void rebuild_window_menu();
+
+    Console& console_;
+    QMdiArea* mdi_;
+    QMenu* window_menu_ = nullptr;
+    std::vector<std::pair<MenuAction, QAction*>> actions_;
+    std::vector<QAction*> window_list_;
+    bool printing_ = false;
+};
+
+// The file name of the running program, without its folder.
+QString program_file_name();
+
+}  // namespace herd

@@ -1,0 +1,145 @@
+#include "qt_host.h"
+
+#include "main_window.h"
+#include "text_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <cstdlib>
+#include <new>
+
+namespace herd {
+
+namespace {
+const QString VORL = QStringLiteral("VORL");
+
+QString from_bytes(std::string_view s)
+{
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+}  // namespace
+
+std::string to_latin1(const QString& text)
+{
+    std::string out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    for (char32_t c : text.toUcs4())
+        out.push_back(c <= 0xFF ? static_cast<char>(static_cast<unsigned char>(c)) : '?');
+    return out;
+}
+
+QtHost::QtHost() = default;
+
+QtHost::~QtHost() = default;
+
+bool QtHost::create_frame(Qt::WindowStates show_mode)
+{
+    try {
+        frame_ = std::make_unique<MainWindow>(console_);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    frame_->setWindowState(show_mode);
+    frame_->show();
+    return true;
+}
+
+bool QtHost::create_text_window()
+{
+    if (!frame_)
+        return false;
+    try {
+        text_window_ = frame_->add_text_window();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return text_window_ != nullptr;
+}
+
+void QtHost::attend_to_events()
+{
+    QCoreApplication::processEvents();
+}
+
+void QtHost::wait_for_event()
+{
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void QtHost::console_changed(unsigned what, int first_line, int last_line)
+{
+    if ((what & CHANGE_COMMANDS) && frame_)
+        frame_->update_command_states();
+    if (!text_window_)
+        return;
+    if (what & CHANGE_CAPTION)
+        text_window_->update_caption();
+    text_window_->note_change(what, first_line, last_line);
+}
+
+std::string QtHost::clipboard_text()
+{
+    return to_latin1(QGuiApplication::clipboard()->text());
+}
+
+void QtHost::set_clipboard_text(std::string_view text)
+{
+    QGuiApplication::clipboard()->setText(from_bytes(text));
+}
+
+SaveAnswer QtHost::ask_save_question()
+{
+    QMessageBox box(QMessageBox::Warning, VORL, QStringLiteral("Save the Input/Output window?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, frame_.get());
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return SaveAnswer::yes;
+    case QMessageBox::No:
+        return SaveAnswer::no;
+    default:
+        return SaveAnswer::cancel;
+    }
+}
+
+void QtHost::show_notice(std::string_view text)
+{
+    QMessageBox box(QMessageBox::Warning, VORL, from_bytes(text), QMessageBox::Ok);
+    box.exec();
+}
+
+std::optional<std::string> QtHost::ask_save_path(std::string_view initial_path)
+{
+    // No owner, the default title and start folder; replacing a file is
+    // confirmed by the dialog itself.
+    QFileDialog dialog;
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QString text_files = QStringLiteral("Text Files (*.txt)");
+    dialog.setNameFilters({text_files, QStringLiteral("All Files (*.*)")});
+    dialog.selectNameFilter(text_files);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (!initial_path.empty())
+        dialog.selectFile(QFile::decodeName(QByteArray(initial_path.data(), static_cast<qsizetype>(initial_path.size()))));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return std::nullopt;
+    const QByteArray path = QFile::encodeName(chosen.first());
+    return std::string(path.constData(), static_cast<std::size_t>(path.size()));
+}
+
+void QtHost::end_process(int status)
+{
+    text_window_ = nullptr;
+    frame_.reset();
+    std::exit(status);
+}
+
+}  // namespace herd

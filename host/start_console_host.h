@@ -1,0 +1,30 @@
+// Start-up of the windowed console: the line store, the frame and the text
+// window, then the run.
+#pragma once
+
+#include "console/console.h"
+
+#include <QtCore/qnamespace.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace herd {
+
+using RunEntry = std::function<void(Console&)>;
+
+// Obtains the line store, creates the frame (shown with `show_mode`) and the
+// "Input/Output" window, then calls `run` once. The run ends the process
+// itself; this returns only when start-up fails, with the status the process
+// then ends with: 0 (no line store, no application to hold windows) or 6 (a
+// window could not be made). `command_tail` is kept for the run, which uses
+// none. A QApplication must exist.
+int start_console_host(const RunEntry& run, const std::string& command_tail, Qt::WindowStates show_mode);
+
+// The command line with the program's own name skipped: a quoted name runs to
+// its closing quote, any other to the first blank or tab; the blanks and tabs
+// after it go too.
+std::string command_line_tail(std::string_view command_line);
+
+}  // namespace herd

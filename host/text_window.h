@@ -1,0 +1,91 @@
+// The console's text window: draws the rows in view straight from the line
+// store and turns keys and mouse into the console's own calls. It holds no
+// text of its own.
+#pragma once
+
+#include "console/console.h"
+
+#include <QAbstractScrollArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include <climits>
+#include <cstdint>
+
+namespace herd {
+
+class TextWindow : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit TextWindow(Console& console, QWidget* parent = nullptr);
+
+    // What the console reported; drawn when the paint timer fires, so a burst
+    // of lines within one display frame costs one paint.
+    void note_change(unsigned what, int first_line, int last_line);
+    // Bring scroll bars and screen up to the console now (the timer's work).
+    void flush();
+    void update_caption();
+
+    int char_width() const { return char_width_; }
+    int line_height() const { return line_height_; }
+    // The store line and character position under a viewport point; `nearest`
+    // gives the boundary between characters nearest to it instead.
+    std::pair<int, int> position_at(QPoint p, bool nearest) const;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void sync_scroll_bars();
+    void draw_line(QPainter& p, int line, int y, int first_col, int last_col) const;
+    void draw_caret(QPainter& p) const;
+    QRect row_rect(int line) const;
+    QRect cell_rect(int line, int pos) const;
+    void mark_all() { dirty_all_ = true; schedule(); }
+    void schedule();
+
+    Console& console_;
+    QTimer paint_timer_;
+    int char_width_ = 8;
+    int line_height_ = 16;
+    int ascent_ = 12;
+    bool syncing_ = false;
+
+    // Pending since the last flush.
+    bool dirty_all_ = true;
+    int dirty_first_ = INT_MAX;
+    int dirty_last_ = -1;
+
+    // What the screen shows now.
+    int shown_first_row_ = 0;
+    int shown_first_col_ = 0;
+    int shown_caret_row_ = 0;
+    int shown_caret_pos_ = 0;
+    std::int64_t shown_dropped_ = 0;
+};
+
+// The sub-window around it: closed only with the frame.
+class TextSubWindow : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    explicit TextSubWindow(Console& console, QWidget* parent = nullptr);
+    TextWindow* text_window() const { return text_; }
+    QAction* close_action() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void disable_close();
+    TextWindow* text_;
+};
+
+}  // namespace herd

@@ -1,0 +1,353 @@
+#include "host/numeric_environment.h"
+#include "projection/herd_model.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using herd::AGE_CLASSES;
+using herd::HerdModel;
+using herd::StepCounts;
+
+constexpr std::int32_t INT_MAX32 = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t INT_MIN32 = std::numeric_limits<std::int32_t>::min();
+// No age exceeds it: no male calf at all.
+constexpr std::int32_t NO_MALE[3] = {INT_MAX32, INT_MAX32, INT_MAX32};
+
+class NumericEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { herd::set_numeric_environment(); }
+};
+const auto* const numeric_environment = ::testing::AddGlobalTestEnvironment(new NumericEnvironment);
+
+struct Ages {
+    std::int32_t value[3];
+};
+
+std::unique_ptr<HerdModel> make_model(const Ages& female, const Ages& male)
+{
+    auto model = std::make_unique<HerdModel>();
+    model->build_male_weights(male.value);
+    model->set_up_herd(female.value);
+    return model;
+}
+
+// The counts of years 1..years as the run prints them (index 0 is year 1).
+std::vector<StepCounts> project(const Ages& female, const Ages& male, std::int32_t years)
+{
+    const auto model = make_model(female, male);
+    std::vector<StepCounts> rows;
+    for (std::int32_t year = 1; year <= years; ++year) {
+        rows.push_back(model->project_step(year));
+        model->advance_herd();
+    }
+    return rows;
+}
+
+std::int32_t wrapping_total(StepCounts c)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(c.females) + static_cast<std::uint32_t>(c.males));
+}
+
+// Years first..last all read females, males.
+struct YearRange {
+    std::int32_t first;
+    std::int32_t last;
+    std::int32_t females;
+    std::int32_t males;
+};
+
+struct RowCase {
+    std::string label;
+    Ages female;
+    Ages male;
+    std::vector<YearRange> rows;
+};
+
+TEST(HerdModel, YearlyCountsMatchTheKnownTables)
+{
+    const std::vector<RowCase> cases = {
+        {"female and male ages 2,3,4",
+         {2, 3, 4},
+         {2, 3, 4},
+         {{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}, {4, 4, 5, 5}, {5, 5, 7, 7},
+          {6, 6, 11, 11}, {7, 7, 16, 16}, {8, 8, 24, 24}, {9, 9, 35, 35}, {10, 10, 52, 52}}},
+        {"female 3,5,7 male 4,6,8",
+         {3, 5, 7},
+         {4, 6, 8},
+         {{1, 1, 1, 1}, {2, 2, 1, 1}, {3, 3, 2, 1}, {4, 4, 2, 2}, {5, 5, 3, 2},
+          {6, 6, 4, 3}, {7, 7, 5, 4}, {8, 8, 7, 5}, {9, 9, 8, 7}, {10, 10, 11, 8}}},
+        {"3,3,3: one female calf but three male calves",
+         {3, 3, 3},
+         {3, 3, 3},
+         {{1, 1, 1, 1}, {2, 2, 1, 1}, {3, 3, 2, 4}, {4, 4, 2, 4}, {5, 5, 2, 4}, {6, 6, 3, 7}}},
+        {"female 200 male 150: generations across the limits",
+         {200, 200, 200},
+         {150, 150, 150},
+         {{1, 99, 1, 1},
+          {100, 149, 0, 0},
+          {150, 199, 0, 3},
+          {200, 299, 1, 0},
+          {300, 349, 0, 0},
+          {350, 399, 0, 3},
+          {400, 450, 1, 0}}},
+        {"female age 1: a calf already in year 1",
+         {1, 0, 0},
+         {INT_MAX32, INT_MAX32, INT_MAX32},
+         {{1, 1, 2, 1}, {2, 2, 3, 1}, {99, 99, 100, 1}, {100, 150, 100, 0}}},
+        {"female ages 0,-5,201 select nothing: the founder alone",
+         {0, -5, 201},
+         {2, 3, 4},
+         {{1, 1, 1, 1}, {2, 2, 1, 2}, {3, 3, 1, 3}, {4, 99, 1, 4}, {100, 101, 0, 3},
+          {102, 102, 0, 2}, {103, 103, 0, 1}, {104, 300, 0, 0}}},
+        {"female ages INT_MIN and INT_MAX select nothing",
+         {INT_MIN32, INT_MAX32, INT_MIN32},
+         {INT_MAX32, INT_MAX32, INT_MAX32},
+         {{1, 99, 1, 1}, {100, 300, 0, 0}}},
+    };
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::int32_t years = 0;
+        for (const YearRange& r : c.rows)
+            years = std::max(years, r.last);
+        const std::vector<StepCounts> rows = project(c.female, c.male, years);
+        for (const YearRange& r : c.rows) {
+            for (std::int32_t year = r.first; year <= r.last; ++year) {
+                const StepCounts got = rows[year - 1];
+                EXPECT_EQ(got.females, r.females) << "year " << year;
+                EXPECT_EQ(got.males, r.males) << "year " << year;
+            }
+        }
+    }
+}
+
+struct SameRowsCase {
+    std::string label;
+    Ages female_a;
+    Ages male_a;
+    Ages female_b;
+    Ages male_b;
+};
+
+TEST(HerdModel, OrderOfFemaleAgesAndOutOfRangeAgesChangeNoRow)
+{
+    const std::vector<SameRowsCase> cases = {
+        {"3,5,7 typed as 7,3,5", {3, 5, 7}, {4, 6, 8}, {7, 3, 5}, {4, 6, 8}},
+        {"3,5,7 typed as 5,7,3", {3, 5, 7}, {4, 6, 8}, {5, 7, 3}, {4, 6, 8}},
+        // Past 2^24 the order of the additions would show in the bits.
+        {"2,3,4 typed as 4,2,3, into inexact growth", {2, 3, 4}, {2, 3, 4}, {4, 2, 3}, {2, 3, 4}},
+        {"a repeated age is one calf", {3, 3, 5}, {4, 6, 8}, {5, 5, 3}, {4, 6, 8}},
+        {"ages outside 1..200 are ignored", {INT_MIN32, 3, 201}, {4, 6, 8}, {3, 3, 3}, {4, 6, 8}},
+        {"0 and -5 are ignored", {0, 7, -5}, {4, 6, 8}, {7, 7, 7}, {4, 6, 8}},
+        {"male order matters only through the third", {3, 5, 7}, {10, 20, 5}, {3, 5, 7}, {20, 10, 5}},
+    };
+    for (const SameRowsCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<StepCounts> a = project(c.female_a, c.male_a, 300);
+        const std::vector<StepCounts> b = project(c.female_b, c.male_b, 300);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(a[i].females, b[i].females) << "year " << i + 1;
+            ASSERT_EQ(a[i].males, b[i].males) << "year " << i + 1;
+        }
+    }
+}
+
+TEST(HerdModel, FastGrowthLeavesTheExactRangeAndWraps)
+{
+    const std::vector<StepCounts> rows = project({2, 3, 4}, {2, 3, 4}, 56);
+    for (std::int32_t year = 1; year <= 48; ++year)
+        EXPECT_EQ(rows[year - 1].females, rows[year - 1].males) << "year " << year;
+    EXPECT_NE(rows[48].females, rows[48].males) << "year 49";
+
+    for (std::int32_t year = 1; year <= 54; ++year)
+        EXPECT_GE(wrapping_total(rows[year - 1]), 0) << "year " << year;
+    EXPECT_LT(wrapping_total(rows[54]), 0) << "year 55";
+    EXPECT_GT(rows[54].females, 0);
+    EXPECT_GT(rows[54].males, 0);
+
+    // Both running sums passed -2147483648 on the way and went on from there.
+    EXPECT_LT(rows[55].females, 0) << "year 56";
+    EXPECT_LT(rows[55].males, 0) << "year 56";
+}
+
+struct WeightRange {
+    std::int32_t first_age;
+    std::int32_t last_age;
+    float weight;
+};
+
+struct WeightCase {
+    std::string label;
+    Ages male;
+    std::vector<WeightRange> weights;  // covering ages 1..200
+};
+
+TEST(HerdModel, MaleWeights)
+{
+    const std::vector<WeightCase> cases = {
+        {"10,20,5: the third calf's end clears the weight",
+         {10, 20, 5},
+         {{1, 5, 0}, {6, 10, 1}, {11, 20, 2}, {21, 105, 3}, {106, 200, 0}}},
+        {"5,10,20: births in order",
+         {5, 10, 20},
+         {{1, 5, 0}, {6, 10, 1}, {11, 20, 2}, {21, 105, 3}, {106, 110, 2}, {111, 120, 1}, {121, 200, 0}}},
+        {"an age typed three times counts three times", {3, 3, 3}, {{1, 3, 0}, {4, 103, 3}, {104, 200, 0}}},
+        {"INT_MAX: no calf", {INT_MAX32, INT_MAX32, INT_MAX32}, {{1, 200, 0}}},
+        // A threshold wrapped round to a negative age would subtract here.
+        {"INT_MAX, INT_MAX-50, 5: thresholds do not overflow",
+         {INT_MAX32, INT_MAX32 - 50, 5},
+         {{1, 5, 0}, {6, 105, 1}, {106, 200, 0}}},
+        {"5, INT_MAX, INT_MAX: the third threshold does not overflow",
+         {5, INT_MAX32, INT_MAX32},
+         {{1, 5, 0}, {6, 105, 1}, {106, 200, 0}}},
+        {"INT_MIN: born and gone before every age", {INT_MIN32, INT_MIN32, INT_MIN32}, {{1, 200, 0}}},
+    };
+    for (const WeightCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        HerdModel model;
+        model.build_male_weights(c.male.value);
+        std::int32_t covered = 0;
+        for (const WeightRange& r : c.weights) {
+            for (std::int32_t age = r.first_age; age <= r.last_age; ++age) {
+                EXPECT_EQ(model.male_weight()[age - 1], r.weight) << "age " << age;
+                ++covered;
+            }
+        }
+        EXPECT_EQ(covered, AGE_CLASSES);
+    }
+}
+
+TEST(HerdModel, SetUpPlacesTheFounderAndSetsBirthsOnce)
+{
+    const Ages female = {5, 5, 0};
+    const auto model = make_model(female, {NO_MALE[0], NO_MALE[1], NO_MALE[2]});
+    EXPECT_EQ(model->herd()[0], 1.0f);
+    for (std::int32_t age = 2; age <= AGE_CLASSES; ++age)
+        EXPECT_EQ(model->herd()[age - 1], 0.0f);
+    for (std::int32_t row = 1; row <= AGE_CLASSES; ++row) {
+        for (std::int32_t col = 1; col <= AGE_CLASSES; ++col) {
+            const bool ageing = row >= 2 && col == row - 1;
+            const bool birth = row == 1 && col == 5;
+            ASSERT_EQ(model->transition_at(row, col), (ageing || birth) ? 1.0f : 0.0f) << row << "," << col;
+        }
+    }
+}
+
+struct CountCase {
+    std::string label;
+    double value;
+    std::int32_t count;
+};
+
+TEST(HerdModel, ToCountTruncatesAndMarksOutOfRange)
+{
+    const std::vector<CountCase> cases = {
+        {"NaN", std::numeric_limits<double>::quiet_NaN(), INT_MIN32},
+        {"+inf", std::numeric_limits<double>::infinity(), INT_MIN32},
+        {"-inf", -std::numeric_limits<double>::infinity(), INT_MIN32},
+        {"just below 2^31 truncates", 2147483647.9, INT_MAX32},
+        {"2^31 is out of range", 2147483648.0, INT_MIN32},
+        {"-2^31 - 0.5 truncates into range", -2147483648.5, INT_MIN32},
+        {"-2^31 - 1 is out of range", -2147483649.0, INT_MIN32},
+        {"-0.5 truncates toward zero", -0.5, 0},
+        {"2.999 truncates toward zero", 2.999, 2},
+        {"-7.75 truncates toward zero", -7.75, -7},
+        {"-2147483647.0 is exact", -2147483647.0, -2147483647},
+    };
+    for (const CountCase& c : cases)
+        EXPECT_EQ(herd::to_count(c.value), c.count) << c.label;
+}
+
+struct EquivalenceCase {
+    std::string label;
+    Ages female;
+    Ages male;
+    bool reaches_nan;
+};
+
+// The fast step must give the dense product's bits in every state the herd
+// passes through: exact, past 2^24, at infinity, and once everything is NaN.
+TEST(HerdModel, FastStepIsBitIdenticalToTheDenseProduct)
+{
+    constexpr std::int32_t YEARS = 1000;
+    const std::vector<EquivalenceCase> cases = {
+        {"2,3,4", {2, 3, 4}, {2, 3, 4}, true},
+        {"1,2,3", {1, 2, 3}, {10, 20, 5}, true},
+        {"1,1,1", {1, 1, 1}, {1, 1, 1}, false},
+        {"200,200,200", {200, 200, 200}, {150, 150, 150}, false},
+        {"3,5,7", {3, 5, 7}, {4, 6, 8}, true},
+        {"1,100,200", {1, 100, 200}, {5, 10, 20}, false},
+        {"outside 1..200", {0, -5, 201}, {2, 3, 4}, false},
+        {"INT_MIN, 2, INT_MAX", {INT_MIN32, 2, INT_MAX32}, {INT_MIN32, 2, INT_MAX32}, false},
+    };
+    for (const EquivalenceCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto model = make_model(c.female, c.male);
+        bool saw_infinity = false;
+        bool saw_nan = false;
+        for (std::int32_t year = 1; year <= YEARS; ++year) {
+            const StepCounts dense = model->project_step_dense(year);
+            float dense_herd[AGE_CLASSES];
+            std::memcpy(dense_herd, model->next_herd(), sizeof dense_herd);
+
+            const StepCounts fast = model->project_step(year);
+            ASSERT_EQ(std::memcmp(dense_herd, model->next_herd(), sizeof dense_herd), 0) << "year " << year;
+            ASSERT_EQ(fast.females, dense.females) << "year " << year;
+            ASSERT_EQ(fast.males, dense.males) << "year " << year;
+
+            for (float v : model->next_herd()) {
+                saw_infinity = saw_infinity || std::isinf(v);
+                saw_nan = saw_nan || std::isnan(v);
+            }
+            model->advance_herd();
+        }
+        EXPECT_EQ(saw_infinity, c.reaches_nan);
+        EXPECT_EQ(saw_nan, c.reaches_nan);
+    }
+}
+
+TEST(HerdModel, GrowthEndsInNaNWithoutTrapping)
+{
+    const auto model = make_model({2, 3, 4}, {2, 3, 4});
+    for (std::int32_t year = 1; year <= 300; ++year) {
+        model->project_step(year);
+        model->advance_herd();
+    }
+    for (float v : model->herd())
+        ASSERT_TRUE(std::isnan(v));
+    const StepCounts counts = model->project_step(301);
+    EXPECT_EQ(counts.females, INT_MIN32);
+    EXPECT_EQ(counts.males, INT_MIN32);
+}
+
+TEST(NumericEnvironment, RoundsToNearestWithExceptionsMasked)
+{
+    herd::set_numeric_environment();
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+#if defined(__GLIBC__)
+    EXPECT_EQ(fegetexcept(), 0);
+#endif
+#if defined(__i386__) || defined(__x86_64__)
+    std::uint16_t control = 0;
+    asm volatile("fnstcw %0" : "=m"(control));
+    EXPECT_EQ(control & 0x0300, 0x0200);
+#endif
+    // Overflow and inf * 0 give their IEEE results rather than a trap.
+    volatile float big = std::numeric_limits<float>::max();
+    volatile float zero = 0.0f;
+    const float infinite = big * 2.0f;
+    EXPECT_TRUE(std::isinf(infinite));
+    EXPECT_TRUE(std::isnan(infinite * zero));
+}
+
+}  // namespace
