@@ -175,9 +175,12 @@ TEST(HerdModel, FastGrowthLeavesTheExactRangeAndWraps)
     EXPECT_GT(rows[54].females, 0);
     EXPECT_GT(rows[54].males, 0);
 
-    // Both running sums passed -2147483648 on the way and went on from there.
+    // Both running sums passed -2147483648 on the way and went on adding from
+    // there, so they end above it: a sum converted only once would end on it.
     EXPECT_LT(rows[55].females, 0) << "year 56";
     EXPECT_LT(rows[55].males, 0) << "year 56";
+    EXPECT_GT(rows[55].females, INT_MIN32) << "year 56";
+    EXPECT_GT(rows[55].males, INT_MIN32) << "year 56";
 }
 
 struct WeightRange {
