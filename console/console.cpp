@@ -131,6 +131,8 @@ int Console::console_read_line(char* buffer)
             while (!typed.empty() && (typed.back() == '\n' || typed.back() == '\r'))
                 typed.remove_suffix(1);
             add_line(typed);
+            if (!typed.empty())
+                text_saved_ = false;
         }
         return n;
     }
