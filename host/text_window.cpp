@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -47,6 +48,13 @@ TextWindow::TextWindow(Console& console, QWidget* parent) : QAbstractScrollArea(
     char_width_ = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
     line_height_ = std::max(1, fm.height());
     ascent_ = fm.ascent();
+    raw_font_ = QRawFont::fromFont(font());
+    for (int b = 0; b < 256; ++b) {
+        if (!drawable(static_cast<unsigned char>(b)))
+            continue;
+        const QList<quint32> g = raw_font_.glyphIndexesForString(QString(QChar(b)));
+        glyph_[static_cast<std::size_t>(b)] = g.size() == 1 ? g[0] : 0;
+    }
 
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -155,30 +163,43 @@ void TextWindow::draw_line(QPainter& p, int line, int y, int first_col, int last
     const Selection& sel = console_.selection();
     const bool selected = sel.active() && sel.line == line;
     const int x0 = console_.first_col();
-
-    int col = first_col;
     const int end = std::min(last_col + 1, length);
-    while (col < end) {
-        const bool in_sel = selected && col >= sel.begin && col < sel.end;
-        const bool draw = drawable(static_cast<unsigned char>(text[static_cast<std::size_t>(col)]));
-        // A run: same selection state, same drawability.
-        int run_end = col + 1;
-        while (run_end < end) {
-            const bool s = selected && run_end >= sel.begin && run_end < sel.end;
-            const bool d = drawable(static_cast<unsigned char>(text[static_cast<std::size_t>(run_end)]));
-            if (s != in_sel || d != draw)
-                break;
-            ++run_end;
-        }
-        const int x = (col - x0) * char_width_;
+    if (first_col >= end)
+        return;
+
+    // Up to three runs: before, inside and after the selection.
+    int cuts[4] = {first_col, first_col, end, end};
+    if (selected) {
+        cuts[1] = std::clamp(sel.begin, first_col, end);
+        cuts[2] = std::clamp(sel.end, first_col, end);
+    }
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    for (int part = 0; part < 3; ++part) {
+        const int from = cuts[part];
+        const int to = cuts[part + 1];
+        if (from >= to)
+            continue;
+        const bool in_sel = part == 1 && selected;
         if (in_sel)
-            p.fillRect(QRect(x, y, (run_end - col) * char_width_, line_height_), Qt::blue);
-        if (draw) {
-            p.setPen(in_sel ? Qt::white : Qt::black);
-            p.drawText(QPoint(x, y + ascent_),
-                       QString::fromLatin1(text.data() + col, static_cast<qsizetype>(run_end - col)));
+            p.fillRect(QRect((from - x0) * char_width_, y, (to - from) * char_width_, line_height_), Qt::blue);
+        glyphs.clear();
+        positions.clear();
+        for (int col = from; col < to; ++col) {
+            const quint32 g = glyph_[static_cast<unsigned char>(text[static_cast<std::size_t>(col)])];
+            if (g == 0)
+                continue;
+            glyphs.push_back(g);
+            positions.push_back(QPointF((col - x0) * char_width_, y + ascent_));
         }
-        col = run_end;
+        if (glyphs.isEmpty())
+            continue;
+        QGlyphRun run;
+        run.setRawFont(raw_font_);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        p.setPen(in_sel ? Qt::white : Qt::black);
+        p.drawGlyphRun(QPointF(0, 0), run);
     }
 }
 
@@ -278,6 +299,13 @@ void TextWindow::keyPressEvent(QKeyEvent* event)
         return;
     default:
         break;
+    }
+    // Ctrl with a letter is that letter's control code, whatever text the
+    // platform attaches to it.
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && event->key() >= Qt::Key_A &&
+        event->key() <= Qt::Key_Z) {
+        console_.key_char(static_cast<unsigned char>(event->key() - Qt::Key_A + 1));
+        return;
     }
     const QString text = event->text();
     // Alt combinations belong to the menu bar, as on other desktops.

@@ -7,8 +7,10 @@
 
 #include <QAbstractScrollArea>
 #include <QMdiSubWindow>
+#include <QRawFont>
 #include <QTimer>
 
+#include <array>
 #include <climits>
 #include <cstdint>
 
@@ -53,6 +55,11 @@ private:
 
     Console& console_;
     QTimer paint_timer_;
+    // Byte b's glyph in the window's font (0: none, the cell stays blank).
+    // Glyphs are placed one per column without shaping: cheaper than
+    // laying out text, and the columns line up whatever the byte.
+    QRawFont raw_font_;
+    std::array<quint32, 256> glyph_{};
     int char_width_ = 8;
     int line_height_ = 16;
     int ascent_ = 12;

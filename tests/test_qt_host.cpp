@@ -1,0 +1,474 @@
+// The Qt frame, text window, About box and printing, on the offscreen platform.
+#include "host/about_box.h"
+#include "host/main_window.h"
+#include "host/print_lines.h"
+#include "host/qt_host.h"
+#include "host/start_console_host.h"
+#include "host/text_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace herd;
+
+namespace {
+
+class QtHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host = std::make_unique<QtHost>();
+        ASSERT_TRUE(host->console().open());
+        ASSERT_TRUE(host->create_frame(Qt::WindowNoState));
+        ASSERT_TRUE(host->create_text_window());
+        host->frame()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host->frame()));
+        host->text_window()->setFocus();
+        QCoreApplication::processEvents();
+    }
+
+    void write(const std::string& line) { console().console_write(line.data(), static_cast<int>(line.size())); }
+    Console& console() { return host->console(); }
+    TextWindow* text() { return host->text_window(); }
+    std::string last_line()
+    {
+        const LineStore& s = console().store();
+        return s.line_count() == 0 ? std::string() : std::string(s.line(s.line_count() - 1));
+    }
+    QMenu* menu(int i) { return host->frame()->menuBar()->actions().at(i)->menu(); }
+
+    std::unique_ptr<QtHost> host;
+};
+
+// The menu as text: each item's text, "-" for a separator.
+std::vector<std::string> items_of(QMenu* m)
+{
+    std::vector<std::string> out;
+    for (QAction* a : m->actions())
+        out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    return out;
+}
+
+std::vector<bool> enabled_of(QMenu* m)
+{
+    std::vector<bool> out;
+    for (QAction* a : m->actions())
+        if (!a->isSeparator())
+            out.push_back(a->isEnabled());
+    return out;
+}
+
+}  // namespace
+
+TEST_F(QtHostTest, MenusHoldTheTableInOrderWithTheStatesAtStart)
+{
+    const QList<QAction*> bar = host->frame()->menuBar()->actions();
+    ASSERT_EQ(bar.size(), 3);
+    EXPECT_EQ(bar[0]->text(), "&File");
+    EXPECT_EQ(bar[1]->text(), "&Edit");
+    EXPECT_EQ(bar[2]->text(), "&Window");
+
+    EXPECT_EQ(items_of(menu(0)), (std::vector<std::string>{"&Save", "Save As...", "-", "Print...", "-", "&About...",
+                                                           "-", "E&xit"}));
+    EXPECT_EQ(items_of(menu(1)), (std::vector<std::string>{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
+                                                           "&Paste\tCtrl+V", "De&lete"}));
+    EXPECT_EQ(items_of(menu(2)),
+              (std::vector<std::string>{"&Cascade\tShift+F5", "&Tile\tShift+F4", "&Arrange Icons"}));
+
+    EXPECT_EQ(enabled_of(menu(0)), (std::vector<bool>{true, true, true, true, true}));
+    EXPECT_EQ(enabled_of(menu(1)), (std::vector<bool>{false, false, false, false, false}));
+    EXPECT_EQ(enabled_of(menu(2)), (std::vector<bool>{true, true, true}));
+
+    const std::pair<MenuAction, QKeySequence> keys[] = {
+        {MenuAction::undo, QKeySequence(Qt::CTRL | Qt::Key_Z)},    {MenuAction::cut, QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {MenuAction::copy, QKeySequence(Qt::CTRL | Qt::Key_C)},    {MenuAction::paste, QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {MenuAction::cascade, QKeySequence(Qt::SHIFT | Qt::Key_F5)}, {MenuAction::tile, QKeySequence(Qt::SHIFT | Qt::Key_F4)},
+        {MenuAction::del, QKeySequence()},                          {MenuAction::save, QKeySequence()},
+    };
+    for (const auto& [a, key] : keys)
+        EXPECT_EQ(host->frame()->action(a)->shortcut(), key) << host->frame()->action(a)->text().toStdString();
+}
+
+TEST_F(QtHostTest, WindowMenuListsTheSubWindowsBelowItsItems)
+{
+    emit menu(2)->aboutToShow();
+    emit menu(2)->aboutToShow();  // rebuilt, not appended twice
+    EXPECT_EQ(items_of(menu(2)), (std::vector<std::string>{"&Cascade\tShift+F5", "&Tile\tShift+F4", "&Arrange Icons",
+                                                           "-", "&1 Input/Output"}));
+}
+
+TEST_F(QtHostTest, EditStatesFollowTheSelectionAndTheFirstCopy)
+{
+    write(" hello world");
+    // Double-click on "world" (columns 7..11 of the first row).
+    const QPoint at(8 * text()->char_width() + 1, text()->line_height() / 2);
+    QTest::mouseDClick(text()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(console().selection().active());
+    EXPECT_EQ(console().selected_text(), "world");
+    EXPECT_EQ(enabled_of(menu(1)), (std::vector<bool>{false, true, true, false, true}));
+
+    // Ctrl+C is taken by the enabled Copy shortcut: the clipboard gets the
+    // text, Paste comes on, and nothing is typed.
+    QTest::keyClick(text(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "world");
+    EXPECT_EQ(enabled_of(menu(1)), (std::vector<bool>{false, true, true, true, true}));
+    EXPECT_EQ(console().store().line_count(), 1);
+
+    // A click removes the selection; Undo never comes on.
+    QTest::mouseClick(text()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_FALSE(console().selection().active());
+    EXPECT_EQ(enabled_of(menu(1)), (std::vector<bool>{false, false, false, true, false}));
+
+    // Ctrl+V pastes as typed.
+    QTest::keyClick(text(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(last_line(), "world");
+}
+
+TEST_F(QtHostTest, KeysBecomeTheConsolesCodes)
+{
+    struct Case {
+        const char* label;
+        std::function<void(QWidget*)> keys;
+        std::string line;  // the line being typed afterwards
+    };
+    const Case cases[] = {
+        {"letters", [](QWidget* w) { QTest::keyClicks(w, "ab1"); }, "ab1"},
+        {"disabled Ctrl+Z, Ctrl+X, Ctrl+C, Ctrl+V type nothing",
+         [](QWidget* w) {
+             QTest::keyClicks(w, "a");
+             for (Qt::Key k : {Qt::Key_Z, Qt::Key_X, Qt::Key_C, Qt::Key_V})
+                 QTest::keyClick(w, k, Qt::ControlModifier);
+             QTest::keyClicks(w, "b");
+         },
+         "ab"},
+        {"Ctrl+Enter is a line feed",
+         [](QWidget* w) {
+             QTest::keyClicks(w, "12");
+             QTest::keyClick(w, Qt::Key_Return, Qt::ControlModifier);
+             QTest::keyClicks(w, "34");
+         },
+         "12\n34"},
+        {"Escape and Ctrl+A are inserted",
+         [](QWidget* w) {
+             QTest::keyClick(w, Qt::Key_Escape);
+             QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+         },
+         "\x1b\x01"},
+        {"Tab to the next multiple of 8",
+         [](QWidget* w) {
+             QTest::keyClicks(w, "abc");
+             QTest::keyClick(w, Qt::Key_Tab);
+             QTest::keyClicks(w, "x");
+         },
+         "abc     x"},
+        {"Backspace, Left, Delete, Insert",
+         [](QWidget* w) {
+             QTest::keyClicks(w, "abcd");
+             QTest::keyClick(w, Qt::Key_Backspace);
+             QTest::keyClick(w, Qt::Key_Left);
+             QTest::keyClick(w, Qt::Key_Left);
+             QTest::keyClick(w, Qt::Key_Delete);
+             QTest::keyClick(w, Qt::Key_Insert);
+         },
+         "a c"},
+        {"Latin-1 kept, anything beyond becomes ?",
+         [](QWidget* w) {
+             QKeyEvent e1(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\xc3\xa9"));
+             QCoreApplication::sendEvent(w, &e1);
+             QKeyEvent e2(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\xe2\x82\xac"));
+             QCoreApplication::sendEvent(w, &e2);
+         },
+         "\xe9?"},
+    };
+    for (const Case& c : cases) {
+        write("prompt");
+        c.keys(text());
+        EXPECT_EQ(last_line(), c.line) << c.label;
+        EXPECT_EQ(console().store().line(console().store().line_count() - 2), "prompt") << c.label;
+    }
+}
+
+TEST_F(QtHostTest, TextWindowAndFrameAsCreated)
+{
+    auto* sub = qobject_cast<TextSubWindow*>(text()->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->windowTitle(), "Input/Output");
+    EXPECT_EQ(sub->geometry(), QRect(15, 15, 600, 300));
+    EXPECT_EQ(sub->parentWidget(), host->frame()->client_area()->viewport());
+    EXPECT_EQ(host->frame()->windowTitle(), "test_qt_host");
+
+    QAction* close = sub->close_action();
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_FALSE(close->isEnabled());
+    sub->showMinimized();
+    sub->showNormal();
+    EXPECT_FALSE(close->isEnabled());
+
+    // Neither close() nor the sub-window's own Ctrl+F4 takes it away.
+    sub->close();
+    QTest::keyClick(text(), Qt::Key_F4, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sub->isVisible());
+    EXPECT_EQ(host->frame()->client_area()->subWindowList().size(), 1);
+
+    // The view is measured in whole characters.
+    EXPECT_EQ(console().rows_fit(), text()->viewport()->height() / text()->line_height());
+    EXPECT_EQ(console().cols_fit(), text()->viewport()->width() / text()->char_width());
+}
+
+TEST_F(QtHostTest, ScrollBarsFollowTheView)
+{
+    for (int i = 0; i < 100; ++i)
+        write("row " + std::to_string(i));
+    text()->flush();
+    EXPECT_EQ(text()->verticalScrollBar()->maximum(), console().max_first_row());
+    EXPECT_EQ(text()->verticalScrollBar()->value(), console().first_row());
+    EXPECT_GT(console().first_row(), 0);
+
+    text()->verticalScrollBar()->setValue(3);  // the user scrolls back
+    EXPECT_EQ(console().first_row(), 3);
+    write("newest");
+    text()->flush();
+    EXPECT_EQ(console().first_row(), console().max_first_row());
+    EXPECT_EQ(text()->verticalScrollBar()->value(), console().first_row());
+}
+
+TEST(Latin1, ClipboardTextBecomesSingleBytes)
+{
+    EXPECT_EQ(to_latin1(QString::fromUtf8("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x90\x84z")), "a\xe9??z");
+}
+
+TEST(CommandLineTail, SkipsTheProgramName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"herd", ""},
+        {"herd  a b", "a b"},
+        {"herd\t\t x", "x"},
+        {"\"/opt/my apps/herd\" \t-x y", "-x y"},
+        {"\"unclosed name", ""},
+        {"", ""},
+    };
+    for (const auto& [line, tail] : cases)
+        EXPECT_EQ(command_line_tail(line), tail) << line;
+}
+
+TEST(AboutBox, ShowsTheMachinesValues)
+{
+    EXPECT_EQ(format_address(0x10000), "0x00010000");
+    EXPECT_EQ(format_address(0xABC), "0x00000abc");
+    EXPECT_EQ(format_address(0x7ffffffeffffULL), "0x7ffffffeffff");
+
+    const MachineInfo m = machine_info();
+    EXPECT_EQ(m.page_size, sysconf(_SC_PAGESIZE));
+    EXPECT_GT(m.maximum_address, m.minimum_address);
+    EXPECT_GE(m.processors, 1u);
+    // Our own code lies in the range offered to programs.
+    const auto here = reinterpret_cast<std::uintptr_t>(&machine_info);
+    EXPECT_GE(here, m.minimum_address);
+    EXPECT_LE(here, m.maximum_address);
+
+    const std::unique_ptr<QDialog> box = make_about_box(nullptr);
+    EXPECT_EQ(box->windowTitle(), "About VORL");
+    QStringList texts;
+    for (QLabel* l : box->findChildren<QLabel*>())
+        texts << l->text();
+    for (const char* t : {"VORL Application Framework", "Page Size", "Minimum Address", "Maximum Address",
+                          "Processor Type", "Number of Processors"})
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(t))) << t;
+    const QRegularExpression address("^0x[0-9a-f]{8,}$");
+    for (const char* name : {"Minimum Address", "Maximum Address"}) {
+        auto* v = box->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(v, nullptr);
+        EXPECT_TRUE(address.match(v->text()).hasMatch()) << v->text().toStdString();
+    }
+    EXPECT_EQ(box->findChild<QLabel*>("Page Size")->text(), QString::number(sysconf(_SC_PAGESIZE)));
+    EXPECT_EQ(box->findChild<QLabel*>("Processor Type")->text(), QString::number(m.processor_type));
+
+    // Continue closes it.
+    QPushButton* ok = nullptr;
+    for (QPushButton* b : box->findChildren<QPushButton*>())
+        if (b->text() == "Continue")
+            ok = b;
+    ASSERT_NE(ok, nullptr);
+    box->show();
+    ok->click();
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(box->result(), QDialog::Accepted);
+}
+
+// ---------------------------------------------------------------------------
+// Printing, read back from a PDF.
+
+namespace {
+
+class Printing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(store.allocate());
+    }
+
+    void fill(int n)
+    {
+        for (int i = 1; i <= n; ++i) {
+            char text[32];
+            std::snprintf(text, sizeof text, "line%05d x", i);
+            store.append(text);
+        }
+    }
+
+    QPrinter& printer()
+    {
+        pdf = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        pdf->setOutputFormat(QPrinter::PdfFormat);
+        pdf->setOutputFileName(dir.filePath("out.pdf"));
+        return *pdf;
+    }
+
+    // The pages of the PDF, each as its non-empty lines.
+    std::vector<std::vector<std::string>> pages()
+    {
+        const std::string cmd = "pdftotext -layout '" + dir.filePath("out.pdf").toStdString() + "' -";
+        FILE* p = popen(cmd.c_str(), "r");
+        std::string all;
+        char buf[4096];
+        while (p && std::fgets(buf, sizeof buf, p))
+            all += buf;
+        if (p)
+            pclose(p);
+        std::vector<std::vector<std::string>> out(1);
+        std::string line;
+        for (char c : all) {
+            if (c == '\f') {
+                out.emplace_back();
+            } else if (c == '\n') {
+                while (!line.empty() && line.back() == ' ')
+                    line.pop_back();
+                if (!line.empty())
+                    out.back().push_back(line);
+                line.clear();
+            }
+            else {
+                line += c;
+            }
+        }
+        out.pop_back();  // after the last page's form feed
+        return out;
+    }
+
+    static std::vector<std::string> expected(int first, int last)
+    {
+        std::vector<std::string> v;
+        for (int i = first; i <= last; ++i) {
+            char text[32];
+            std::snprintf(text, sizeof text, "line%05d x", i);
+            v.push_back(text);
+        }
+        return v;
+    }
+
+    QTemporaryDir dir;
+    LineStore store;
+    std::unique_ptr<QPrinter> pdf;
+};
+
+}  // namespace
+
+TEST_F(Printing, AllLinesFillPagesOfLLines)
+{
+    QPrinter& pr = printer();
+    const int per_page = lines_per_page(pr);
+    ASSERT_GT(per_page, 5);
+    fill(per_page + 3);
+    ASSERT_TRUE(print_lines(pr, store, 1, store.line_count(), 1, {}));
+    const auto got = pages();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], expected(1, per_page));
+    EXPECT_EQ(got[1], expected(per_page + 1, per_page + 3));
+    EXPECT_EQ(pr.docName(), "VORL Input/Output");
+}
+
+TEST_F(Printing, PageRangeStartsAtItsFirstLineAndStopsAtTheLastHeld)
+{
+    QPrinter& pr = printer();
+    const int per_page = lines_per_page(pr);
+    fill(per_page + 5);
+
+    const LineRange r = lines_for_pages(2, 3, per_page, store.line_count());
+    EXPECT_EQ(r.first, per_page + 1);
+    EXPECT_EQ(r.last, per_page + 5);
+    const LineRange one = lines_for_pages(1, 1, per_page, store.line_count());
+    EXPECT_EQ(one.first, 1);
+    EXPECT_EQ(one.last, per_page);
+    const LineRange past = lines_for_pages(4, 5, per_page, store.line_count());
+    EXPECT_GT(past.first, past.last);
+    const LineRange huge = lines_for_pages(32767, 32767, 1000000, 10);
+    EXPECT_GT(huge.first, huge.last);
+
+    ASSERT_TRUE(print_lines(pr, store, r.first, r.last, 1, {}));
+    const auto got = pages();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], expected(per_page + 1, per_page + 5));
+}
+
+TEST_F(Printing, EachCopyStartsOnANewPage)
+{
+    fill(3);
+    ASSERT_TRUE(print_lines(printer(), store, 1, 3, 2, {}));
+    const auto got = pages();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], expected(1, 3));
+    EXPECT_EQ(got[1], expected(1, 3));
+}
+
+TEST_F(Printing, AMultipleOfLEndsWithOneEmptyPage)
+{
+    QPrinter& pr = printer();
+    const int per_page = lines_per_page(pr);
+    fill(2 * per_page);
+    ASSERT_TRUE(print_lines(pr, store, 1, store.line_count(), 1, {}));
+    const auto got = pages();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], expected(1, per_page));
+    EXPECT_EQ(got[1], expected(per_page + 1, 2 * per_page));
+    EXPECT_TRUE(got[2].empty());
+}
+
+TEST_F(Printing, CancelAbandonsTheJobAfterTheLineBeingPrinted)
+{
+    fill(10);
+    int asked = 0;
+    EXPECT_FALSE(print_lines(printer(), store, 1, 10, 1, [&asked] { return ++asked == 3; }));
+    EXPECT_EQ(asked, 3);
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
