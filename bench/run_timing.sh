@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Wall time of a 5,000-year run, in the window and on standard streams.
+#
+#   bench/run_timing.sh [HERD [HERD_TERM]]   (default: build/host/herd, herd-term)
+#
+# herd-term: the seven answers piped in, output to a file; the whole process
+# is timed, start-up included.
+#
+# herd, under Xvfb: the six calf ages are typed and answered, "5000" is typed,
+# and the clock starts when Enter is pressed on it. The end of the run is
+# found from outside without touching the window, because any menu command or
+# close request would be handled between two table rows and end the run
+# there. Instead the processor time of every thread of herd and of our own
+# X server (painting is part of showing the line) is sampled from
+# /proc/PID/task/*/schedstat in nanoseconds every few milliseconds. Nothing
+# blinks and nothing else talks to that display, so once the stop line is
+# drawn both fall completely silent; the run's end is the last sample at
+# which either had moved, and one quiet second confirms it. The resolution is
+# the sampling interval (about 5 ms). Afterwards the transcript is saved
+# through File, Exit, Yes and compared with herd-term's output, so a run that
+# had not really reached its stop line cannot pass as timed.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+herd=${1:-$root/build/host/herd}
+herd_term=${2:-$(dirname "$herd")/herd-term}
+steps=5000
+runs=${HERD_TIMING_RUNS:-3}
+answers="2 3 4 2 3 4"
+
+source "$root/tests/e2e/lib.sh"
+E2E_TIMEOUT=120
+[[ -x $herd_term ]] || { echo "no herd-term at $herd_term" >&2; exit 1; }
+e2e_init "$herd" "${TMPDIR:-/tmp}"
+
+seconds_between() {
+    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", b - a }'
+}
+
+# --- herd-term ------------------------------------------------------------
+term_out="$E2E_WORK/term.txt"
+term_times=()
+for ((i = 0; i < runs; i++)); do
+    start=$EPOCHREALTIME
+    printf '%s\n' $answers $steps | "$herd_term" >"$term_out" 2>&1
+    term_times+=("$(seconds_between "$start" "$EPOCHREALTIME")")
+done
+[[ $(tail -n 1 "$term_out") == " STOP  " ]] || fail "herd-term's output does not end with the stop line"
+
+# --- herd ------------------------------------------------------------------
+busy_ns() {
+    local sum=0 f ns rest
+    for f in /proc/"$HERD_PID"/task/*/schedstat /proc/"$XVFB_PID"/task/*/schedstat; do
+        read -r ns rest <"$f" 2>/dev/null || continue
+        ((sum += ns))
+    done
+    echo "$sum"
+}
+
+herd_times=()
+for ((i = 0; i < runs; i++)); do
+    start_herd
+    focus "$FRAME"
+    for a in $answers; do type_line "$a"; done
+    xdo type --delay 20 "$steps"
+    wait_idle
+
+    last=$(busy_ns)
+    start=$EPOCHREALTIME
+    xdo key Return
+    last_change=$EPOCHREALTIME
+    deadline=$((SECONDS + E2E_TIMEOUT))
+    while true; do
+        sleep 0.005
+        now_ns=$(busy_ns)
+        now=$EPOCHREALTIME
+        if [[ $now_ns != "$last" ]]; then
+            last=$now_ns last_change=$now
+        elif [[ $(seconds_between "$last_change" "$now") > 1.0000 ]]; then
+            break
+        fi
+        ((SECONDS < deadline)) || fail "herd was still busy after ${E2E_TIMEOUT}s"
+    done
+    herd_times+=("$(seconds_between "$start" "$last_change")")
+
+    file_command x
+    answer_box "$(save_prompt)" y
+    saved="$E2E_WORK/run$i.txt"
+    answer_file_dialog "$saved"
+    wait_herd_exit
+    [[ $HERD_STATUS -eq 0 ]] || fail "herd ended with status $HERD_STATUS"
+    # The transcript without the seven typed lines is what herd-term wrote.
+    if ! diff -q <(tr -d '\r' <"$saved" | head -n 15 | sed '2~2d') <(head -n 8 "$term_out") >/dev/null ||
+        ! diff -q <(tr -d '\r' <"$saved" | tail -n +16) <(tail -n +9 "$term_out") >/dev/null; then
+        fail "the window's transcript $saved differs from herd-term's output"
+    fi
+done
+
+echo "$steps-year run, $runs runs each (seconds):"
+echo "  herd-term, whole process, output to a file: ${term_times[*]}"
+echo "  herd under Xvfb, last Enter to stop line drawn: ${herd_times[*]}"

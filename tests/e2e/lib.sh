@@ -1,0 +1,276 @@
+# Helpers for driving the real herd window under Xvfb with xdotool.
+#
+# There is no window manager on the private display: nothing gives a window
+# the input focus unless we do, and Qt fires shortcuts and menu mnemonics only
+# in the window it believes active. So every key sequence goes to a window that
+# was focused just before it.
+#
+# Source this file, then call e2e_init "$@" once. Every process started here
+# is remembered by PID and only those PIDs are killed at exit.
+
+set -euo pipefail
+
+E2E_TIMEOUT=${E2E_TIMEOUT:-20}  # seconds for any single wait
+XVFB_PID=""
+HERD_PID=""
+E2E_DISPLAY=""
+E2E_FAILED=0
+
+# e2e_init HERD [ARTIFACT_DIR]: checks tools, makes the work folder, starts
+# the display.
+e2e_init() {
+    HERD=${1:?usage: $0 PATH_TO_HERD [ARTIFACT_DIR]}
+    E2E_ARTIFACTS=${2:-$PWD}
+    E2E_NAME=$(basename "$0" .sh)
+    local tool
+    for tool in Xvfb xdotool import; do
+        command -v "$tool" >/dev/null || { echo "FAIL: $tool not installed" >&2; exit 1; }
+    done
+    [[ -x $HERD ]] || { echo "FAIL: no program at $HERD" >&2; exit 1; }
+    mkdir -p "$E2E_ARTIFACTS"
+    rm -f "$E2E_ARTIFACTS/$E2E_NAME"-*.png
+    E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/herd-e2e.XXXXXX")
+    trap e2e_cleanup EXIT
+    start_xvfb
+}
+
+e2e_cleanup() {
+    local rc=$?
+    if [[ -n $HERD_PID ]] && kill -0 "$HERD_PID" 2>/dev/null; then
+        kill "$HERD_PID" 2>/dev/null || true
+        wait "$HERD_PID" 2>/dev/null || true
+    fi
+    if [[ -n $XVFB_PID ]] && kill -0 "$XVFB_PID" 2>/dev/null; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+    fi
+    if [[ $rc -eq 0 && $E2E_FAILED -eq 0 ]]; then
+        rm -rf "$E2E_WORK"
+    else
+        echo "work files kept in $E2E_WORK" >&2
+    fi
+    exit "$rc"
+}
+
+# fail MESSAGE: report, keep a screenshot of the display, end the test.
+fail() {
+    E2E_FAILED=1
+    echo "FAIL ($E2E_NAME): $*" >&2
+    if [[ -n $E2E_DISPLAY && -n $XVFB_PID ]] && kill -0 "$XVFB_PID" 2>/dev/null; then
+        local shot="$E2E_ARTIFACTS/$E2E_NAME-failure.png"
+        if import -window root -display "$E2E_DISPLAY" "$shot" 2>/dev/null; then
+            echo "screen at failure: $shot" >&2
+        fi
+    fi
+    if [[ -s $E2E_WORK/herd.log ]]; then
+        echo "--- herd's output:" >&2
+        tail -n 20 "$E2E_WORK/herd.log" >&2
+    fi
+    exit 1
+}
+
+# screenshot NAME: the whole display into the artifact folder.
+screenshot() {
+    import -window root -display "$E2E_DISPLAY" "$E2E_ARTIFACTS/$E2E_NAME-$1.png"
+}
+
+# Start Xvfb on the first display from :50 on that it can take. Xvfb's own
+# lock file decides races between tests run in parallel: the loser exits and
+# tries the next number. -displayfd says when the server accepts clients, and
+# that it is ours, not another server on the same number.
+start_xvfb() {
+    local n ready
+    for ((n = 50; n < 150; n++)); do
+        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+        ready="$E2E_WORK/xvfb-ready"
+        : >"$ready"
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -displayfd 3 \
+            3>"$ready" >"$E2E_WORK/xvfb.log" 2>&1 &
+        XVFB_PID=$!
+        local deadline=$((SECONDS + 10))
+        while ((SECONDS < deadline)); do
+            if [[ -s $ready ]]; then
+                E2E_DISPLAY=":$n"
+                return 0
+            fi
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            sleep 0.05
+        done
+        if kill -0 "$XVFB_PID" 2>/dev/null; then
+            kill "$XVFB_PID" 2>/dev/null || true
+        fi
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=""
+    done
+    fail "no free X display between :50 and :149"
+}
+
+xdo() {
+    DISPLAY=$E2E_DISPLAY xdotool "$@"
+}
+
+# start_herd: launch the program on our display and find its frame window.
+start_herd() {
+    mkdir -p -m 700 "$E2E_WORK/runtime"
+    env DISPLAY="$E2E_DISPLAY" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$E2E_WORK/runtime" \
+        "$HERD" >"$E2E_WORK/herd.log" 2>&1 &
+    HERD_PID=$!
+    FRAME=$(wait_window --pid "$HERD_PID") || fail "herd's frame window did not appear"
+}
+
+# wait_window SEARCH_ARGS...: poll until a visible window matches; print the
+# largest (the frame, when several of the process's windows match).
+wait_window() {
+    local deadline=$((SECONDS + E2E_TIMEOUT)) ids id best="" best_area=-1 w h
+    while ((SECONDS < deadline)); do
+        if [[ -n $HERD_PID ]] && ! process_alive "$HERD_PID"; then
+            return 1
+        fi
+        ids=$(xdo search --onlyvisible "$@" 2>/dev/null || true)
+        if [[ -n $ids ]]; then
+            for id in $ids; do
+                eval "$(xdo getwindowgeometry --shell "$id" 2>/dev/null | grep -E '^(WIDTH|HEIGHT)=')" || continue
+                w=${WIDTH:-0} h=${HEIGHT:-0}
+                if ((w * h > best_area)); then best=$id best_area=$((w * h)); fi
+            done
+            if [[ -n $best ]]; then
+                echo "$best"
+                return 0
+            fi
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# focus WID: give the window the input focus and wait until it has it.
+focus() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    while ((SECONDS < deadline)); do
+        xdo windowfocus --sync "$1" 2>/dev/null || true
+        [[ $(xdo getwindowfocus 2>/dev/null) == "$1" ]] && { sleep 0.2; return 0; }
+        sleep 0.1
+    done
+    fail "could not focus window $1"
+}
+
+# other_window: print a visible window of herd's other than the frame and the
+# question box (a menu, the file dialog), or fail once the time is up.
+other_window() {
+    local deadline=$((SECONDS + E2E_TIMEOUT)) id
+    while ((SECONDS < deadline)); do
+        process_alive "$HERD_PID" || fail "herd ended while a window was awaited"
+        for id in $(xdo search --onlyvisible --pid "$HERD_PID" 2>/dev/null || true); do
+            if [[ $id != "$FRAME" && $(xdo getwindowname "$id" 2>/dev/null) != VORL ]]; then
+                echo "$id"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    fail "$1 did not appear"
+}
+
+# file_command KEY...: open the File menu by its mnemonic and press KEYs in
+# it: an item's mnemonic (s Save, a About, x Exit) or arrows and Return.
+file_command() {
+    focus "$FRAME"
+    keys alt+f
+    local menu deadline=$((SECONDS + E2E_TIMEOUT))
+    menu=$(other_window "the File menu")
+    keys "$@"
+    # The next window looked for must not be the closing menu.
+    while xdo search --onlyvisible --pid "$HERD_PID" 2>/dev/null | grep -qx "$menu"; do
+        ((SECONDS < deadline)) || fail "the File menu stayed open after $*"
+        sleep 0.05
+    done
+}
+
+# type_line TEXT: type TEXT into the console and press Enter.
+type_line() {
+    xdo type --delay 20 -- "$1"
+    xdo key Return
+}
+
+keys() {
+    xdo key --delay 50 "$@"
+}
+
+# A zombie still answers kill -0: look at its state instead.
+process_alive() {
+    local state
+    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
+    [[ -n $state && $state != Z && $state != X ]]
+}
+
+# wait_herd_exit: wait for herd to end; the status goes to HERD_STATUS.
+wait_herd_exit() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    while process_alive "$HERD_PID"; do
+        ((SECONDS < deadline)) || fail "herd did not end within ${E2E_TIMEOUT}s"
+        sleep 0.1
+    done
+    HERD_STATUS=0
+    wait "$HERD_PID" || HERD_STATUS=$?
+    HERD_PID=""
+}
+
+# cpu_ticks PID: user plus system time so far, in clock ticks.
+cpu_ticks() {
+    sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'
+}
+
+# wait_idle: wait until herd has used no processor time for a while, which is
+# when its run has reached a read or its end and the screen is drawn.
+wait_idle() {
+    local deadline=$((SECONDS + E2E_TIMEOUT)) last now quiet=0
+    last=$(cpu_ticks "$HERD_PID") || fail "herd is gone"
+    while ((quiet < 5)); do
+        ((SECONDS < deadline)) || fail "herd stayed busy for ${E2E_TIMEOUT}s"
+        sleep 0.1
+        process_alive "$HERD_PID" || fail "herd ended unexpectedly"
+        now=$(cpu_ticks "$HERD_PID")
+        if [[ $now == "$last" ]]; then ((++quiet)); else quiet=0 last=$now; fi
+    done
+}
+
+# save_prompt: wait for the "VORL" question box and print its window; the
+# box takes the focus itself when it opens.
+save_prompt() {
+    wait_window --all --pid "$HERD_PID" --name '^VORL$' || fail "the save prompt did not appear"
+}
+
+# answer_box BOX KEY: answer the question box by its button's mnemonic (y, n) or
+# Escape for Cancel, and wait until the box is gone.
+answer_box() {
+    local box=$1 key=$2 deadline=$((SECONDS + E2E_TIMEOUT))
+    [[ -n $box ]] || fail "no save prompt to answer"
+    focus "$box"
+    keys "$key"
+    while xdo search --all --onlyvisible --pid "$HERD_PID" --name '^VORL$' >/dev/null 2>&1; do
+        process_alive "$HERD_PID" || return 0
+        ((SECONDS < deadline)) || fail "the save prompt did not close on $key"
+        sleep 0.1
+    done
+}
+
+# answer_file_dialog PATH: wait for the file-save dialog (the process's
+# visible window besides the frame), type PATH into its name field, which has
+# the focus when it opens, and accept it with Enter.
+answer_file_dialog() {
+    local dlg
+    dlg=$(other_window "the file-save dialog")
+    focus "$dlg"
+    xdo type --delay 20 -- "$1"
+    xdo key Return
+}
+
+# check_file EXPECTED ACTUAL: byte-for-byte comparison with a readable diff.
+check_file() {
+    [[ -f $2 ]] || fail "no file written at $2"
+    if ! cmp -s "$1" "$2"; then
+        echo "--- expected vs written (cat -A):" >&2
+        diff <(cat -A "$1") <(cat -A "$2") >&2 || true
+        fail "$2 differs from the expected transcript"
+    fi
+}
