@@ -4,14 +4,15 @@
 
 #include <QCloseEvent>
 #include <QFontDatabase>
-#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace herd {
 
@@ -48,13 +49,6 @@ TextWindow::TextWindow(Console& console, QWidget* parent) : QAbstractScrollArea(
     char_width_ = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
     line_height_ = std::max(1, fm.height());
     ascent_ = fm.ascent();
-    raw_font_ = QRawFont::fromFont(font());
-    for (int b = 0; b < 256; ++b) {
-        if (!drawable(static_cast<unsigned char>(b)))
-            continue;
-        const QList<quint32> g = raw_font_.glyphIndexesForString(QString(QChar(b)));
-        glyph_[static_cast<std::size_t>(b)] = g.size() == 1 ? g[0] : 0;
-    }
 
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -156,50 +150,59 @@ void TextWindow::flush()
     shown_dropped_ = console_.store().dropped();
 }
 
-void TextWindow::draw_line(QPainter& p, int line, int y, int first_col, int last_col) const
+void TextWindow::make_cells()
 {
-    const std::string_view text = console_.store().line(line);
+    scale_ = std::max(1, static_cast<int>(std::lround(viewport()->devicePixelRatioF())));
+    const QSize size(256 * char_width_ * scale_, line_height_ * scale_);
+    auto draw = [&](QImage& img, QColor paper, QColor ink) {
+        img = QImage(size, QImage::Format_RGB32);
+        img.setDevicePixelRatio(scale_);
+        img.fill(paper);
+        QPainter p(&img);
+        p.setFont(font());
+        p.setPen(ink);
+        for (int b = 0; b < 256; ++b) {
+            if (!drawable(static_cast<unsigned char>(b)))
+                continue;
+            // Clipped to its cell, so no glyph spills into its neighbour.
+            const QRect cell(b * char_width_, 0, char_width_, line_height_);
+            p.setClipRect(cell);
+            p.drawText(QPoint(cell.x(), ascent_), QString(QChar(b)));
+        }
+    };
+    draw(cells_, Qt::white, Qt::black);
+    draw(selected_cells_, Qt::blue, Qt::white);
+}
+
+void TextWindow::compose_row(int line, int y, int first_col, int last_col)
+{
+    const std::string_view text = console_.store().line(line);  // empty below the last line
     const int length = static_cast<int>(text.size());
     const Selection& sel = console_.selection();
-    const bool selected = sel.active() && sel.line == line;
+    const bool selected_line = sel.active() && sel.line == line;
     const int x0 = console_.first_col();
-    const int end = std::min(last_col + 1, length);
-    if (first_col >= end)
+    const int cw = char_width_ * scale_;
+    const int top = y * scale_;
+    const int rows = std::min(line_height_ * scale_, frame_.height() - top);
+    if (rows <= 0)
         return;
-
-    // Up to three runs: before, inside and after the selection.
-    int cuts[4] = {first_col, first_col, end, end};
-    if (selected) {
-        cuts[1] = std::clamp(sel.begin, first_col, end);
-        cuts[2] = std::clamp(sel.end, first_col, end);
-    }
-    QList<quint32> glyphs;
-    QList<QPointF> positions;
-    for (int part = 0; part < 3; ++part) {
-        const int from = cuts[part];
-        const int to = cuts[part + 1];
-        if (from >= to)
-            continue;
-        const bool in_sel = part == 1 && selected;
-        if (in_sel)
-            p.fillRect(QRect((from - x0) * char_width_, y, (to - from) * char_width_, line_height_), Qt::blue);
-        glyphs.clear();
-        positions.clear();
-        for (int col = from; col < to; ++col) {
-            const quint32 g = glyph_[static_cast<unsigned char>(text[static_cast<std::size_t>(col)])];
-            if (g == 0)
-                continue;
-            glyphs.push_back(g);
-            positions.push_back(QPointF((col - x0) * char_width_, y + ascent_));
-        }
-        if (glyphs.isEmpty())
-            continue;
-        QGlyphRun run;
-        run.setRawFont(raw_font_);
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(positions);
-        p.setPen(in_sel ? Qt::white : Qt::black);
-        p.drawGlyphRun(QPointF(0, 0), run);
+    // Raw scan lines: QImage::scanLine() checks for sharing on every call.
+    uchar* const to = frame_.bits() + static_cast<std::ptrdiff_t>(top) * frame_.bytesPerLine();
+    const std::ptrdiff_t to_stride = frame_.bytesPerLine();
+    for (int col = first_col; col <= last_col; ++col) {
+        const int left = (col - x0) * cw;
+        const int width = std::min(cw, frame_.width() - left);
+        if (width <= 0)
+            break;
+        const bool in_sel = selected_line && col >= sel.begin && col < sel.end;
+        const unsigned char c = col < length ? static_cast<unsigned char>(text[static_cast<std::size_t>(col)]) : ' ';
+        const QImage& from = in_sel ? selected_cells_ : cells_;
+        const uchar* src = from.constBits() + static_cast<std::ptrdiff_t>(c) * cw * 4;
+        const std::ptrdiff_t src_stride = from.bytesPerLine();
+        uchar* dst = to + static_cast<std::ptrdiff_t>(left) * 4;
+        const std::size_t bytes = static_cast<std::size_t>(width) * 4;
+        for (int r = 0; r < rows; ++r, src += src_stride, dst += to_stride)
+            std::memcpy(dst, src, bytes);
     }
 }
 
@@ -220,23 +223,32 @@ void TextWindow::draw_caret(QPainter& p) const
 
 void TextWindow::paintEvent(QPaintEvent* event)
 {
-    QPainter p(viewport());
-    const QRect area = event->rect();
-    p.fillRect(area, Qt::white);
-    p.setFont(font());
+    if (cells_.isNull() || static_cast<int>(std::lround(viewport()->devicePixelRatioF())) != std::max(1, scale_))
+        make_cells();
+    const QSize device_size = viewport()->size() * scale_;
+    if (frame_.size() != device_size) {
+        frame_ = QImage(device_size, QImage::Format_RGB32);
+        frame_.setDevicePixelRatio(scale_);
+    }
 
     // Only the rows and columns the damaged area covers: the cost is that of
     // the window, whatever the number of lines held.
+    const QRect area = event->rect() & viewport()->rect();
     const int first_row = console_.first_row();
     const int first_col = console_.first_col();
     const int row_lo = first_row + std::max(0, area.top()) / line_height_;
-    const int row_hi = std::min(first_row + area.bottom() / line_height_, console_.store().line_count() - 1);
+    const int row_hi = first_row + std::max(0, area.bottom()) / line_height_;
     const int col_lo = first_col + std::max(0, area.left()) / char_width_;
-    const int col_hi = first_col + area.right() / char_width_;
+    const int col_hi = first_col + std::max(0, area.right()) / char_width_;
     for (int line = row_lo; line <= row_hi; ++line)
-        draw_line(p, line, (line - first_row) * line_height_, col_lo, col_hi);
-    if (area.intersects(cell_rect(console_.caret_row(), console_.caret_pos())))
+        compose_row(line, (line - first_row) * line_height_, col_lo, col_hi);
+
+    QPainter p(viewport());
+    p.drawImage(area.topLeft(), frame_, QRect(area.topLeft() * scale_, area.size() * scale_));
+    if (area.intersects(cell_rect(console_.caret_row(), console_.caret_pos()))) {
+        p.setFont(font());
         draw_caret(p);
+    }
 }
 
 void TextWindow::resizeEvent(QResizeEvent* event)

@@ -7,7 +7,7 @@
 
 #include <QAbstractScrollArea>
 #include <QMdiSubWindow>
-#include <QRawFont>
+#include <QImage>
 #include <QTimer>
 
 #include <array>
@@ -46,7 +46,8 @@ protected:
 
 private:
     void sync_scroll_bars();
-    void draw_line(QPainter& p, int line, int y, int first_col, int last_col) const;
+    void make_cells();
+    void compose_row(int line, int y, int first_col, int last_col);
     void draw_caret(QPainter& p) const;
     QRect row_rect(int line) const;
     QRect cell_rect(int line, int pos) const;
@@ -55,11 +56,15 @@ private:
 
     Console& console_;
     QTimer paint_timer_;
-    // Byte b's glyph in the window's font (0: none, the cell stays blank).
-    // Glyphs are placed one per column without shaping: cheaper than
-    // laying out text, and the columns line up whatever the byte.
-    QRawFont raw_font_;
-    std::array<quint32, 256> glyph_{};
+    // Every byte's character cell drawn once, plain (black on white) and
+    // selected (white on blue), 256 cells side by side. A row is put together
+    // by copying cells into frame_, the viewport's own pixels, so a paint
+    // costs a few scan-line copies per character and one image blit, and no
+    // text is laid out at all.
+    QImage cells_;
+    QImage selected_cells_;
+    QImage frame_;
+    int scale_ = 1;  // device pixels per logical pixel
     int char_width_ = 8;
     int line_height_ = 16;
     int ascent_ = 12;
