@@ -265,6 +265,16 @@ answer_file_dialog() {
     xdo key Return
 }
 
+# exit_saving_to PATH: File, Exit, Yes to the save prompt, PATH in the
+# file-save dialog; then wait for herd to end (its status in HERD_STATUS).
+exit_saving_to() {
+    file_command x
+    answer_box "$(save_prompt)" y
+    mkdir -p "$(dirname "$1")"
+    answer_file_dialog "$1"
+    wait_herd_exit
+}
+
 # check_file EXPECTED ACTUAL: byte-for-byte comparison with a readable diff.
 check_file() {
     [[ -f $2 ]] || fail "no file written at $2"

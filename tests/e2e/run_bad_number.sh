@@ -11,11 +11,7 @@ type_line abc
 wait_idle
 screenshot ended
 
-file_command x
-answer_box "$(save_prompt)" y
-mkdir "$E2E_WORK/out"
-answer_file_dialog "$E2E_WORK/out/run.txt"
-wait_herd_exit
+exit_saving_to "$E2E_WORK/out/run.txt"
 [[ $HERD_STATUS -eq 255 ]] || fail "exit status $HERD_STATUS after the error report, expected 255"
 
 expected="$E2E_WORK/expected.txt"

@@ -14,11 +14,7 @@ done
 wait_idle
 screenshot ended
 
-file_command x
-answer_box "$(save_prompt)" y
-mkdir "$E2E_WORK/out"
-answer_file_dialog "$E2E_WORK/out/run.txt"
-wait_herd_exit
+exit_saving_to "$E2E_WORK/out/run.txt"
 [[ $HERD_STATUS -eq 0 ]] || fail "exit status $HERD_STATUS after a complete run, expected 0"
 
 expected="$E2E_WORK/expected.txt"
