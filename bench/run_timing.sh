@@ -10,12 +10,15 @@
 # and the clock starts when Enter is pressed on it. The end of the run is
 # found from outside without touching the window, because any menu command or
 # close request would be handled between two table rows and end the run
-# there. Instead the processor time of every thread of herd and of our own
-# X server (painting is part of showing the line) is sampled from
+# there. Instead the processor time of herd's main thread (the run and the
+# painting; Qt's helper threads wake on timers of their own long after) and of
+# our own X server (showing the pixels) is sampled from
 # /proc/PID/task/*/schedstat in nanoseconds every few milliseconds. Nothing
 # blinks and nothing else talks to that display, so once the stop line is
 # drawn both fall completely silent; the run's end is the last sample at
-# which either had moved, and one quiet second confirms it. The resolution is
+# which either had moved by more than QUIET_NS, and one quiet second confirms
+# it. (Qt wakes the main thread for some 50 microseconds about half a second
+# after the last key; the final paint alone costs several times the threshold.) The resolution is
 # the sampling interval (about 5 ms). Afterwards the transcript is saved
 # through File, Exit, Yes and compared with herd-term's output, so a run that
 # had not really reached its stop line cannot pass as timed.
@@ -50,13 +53,14 @@ done
 # --- herd ------------------------------------------------------------------
 busy_ns() {
     local sum=0 f ns rest
-    for f in /proc/"$HERD_PID"/task/*/schedstat /proc/"$XVFB_PID"/task/*/schedstat; do
+    for f in /proc/"$HERD_PID"/task/"$HERD_PID"/schedstat /proc/"$XVFB_PID"/task/*/schedstat; do
         read -r ns rest <"$f" 2>/dev/null || continue
         ((sum += ns))
     done
     echo "$sum"
 }
 
+QUIET_NS=200000
 herd_times=()
 for ((i = 0; i < runs; i++)); do
     start_herd
@@ -74,7 +78,7 @@ for ((i = 0; i < runs; i++)); do
         sleep 0.005
         now_ns=$(busy_ns)
         now=$EPOCHREALTIME
-        if [[ $now_ns != "$last" ]]; then
+        if ((now_ns - last > QUIET_NS)); then
             last=$now_ns last_change=$now
         elif [[ $(seconds_between "$last_change" "$now") > 1.0000 ]]; then
             break
