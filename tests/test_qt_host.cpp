@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QDialog>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -254,6 +256,32 @@ TEST_F(QtHostTest, ScrollBarsFollowTheView)
     text()->flush();
     EXPECT_EQ(console().first_row(), console().max_first_row());
     EXPECT_EQ(text()->verticalScrollBar()->value(), console().first_row());
+}
+
+TEST_F(QtHostTest, SaveAsAddsTheExtensionAndCaptionsTheTextWindow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    write("A");
+    // Answer the file-save dialog as a user would: a name without extension.
+    bool dialog_seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        dialog_seen = true;
+        EXPECT_EQ(dialog->selectedNameFilter(), "Text Files (*.txt)");
+        EXPECT_EQ(dialog->nameFilters(), (QStringList{"Text Files (*.txt)", "All Files (*.*)"}));
+        dialog->selectFile(dir.filePath("run1"));
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, reached as a user would
+    });
+    console().command(Command::save_as);
+    ASSERT_TRUE(dialog_seen);
+    EXPECT_EQ(console().transcript_path(), dir.filePath("run1.txt").toStdString());
+    QFile saved(dir.filePath("run1.txt"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("A\r\n"));
+    EXPECT_EQ(text()->parentWidget()->windowTitle(), "run1.txt");
 }
 
 TEST(Latin1, ClipboardTextBecomesSingleBytes)
