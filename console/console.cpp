@@ -447,7 +447,6 @@ void Console::command(Command c)
 
 void Console::set_allocator(ReallocateFn fn)
 {
-    allocator_ = fn;
     record_.set_allocator(fn);
     number_.set_allocator(fn);
     reader_.record.set_allocator(fn);

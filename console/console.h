@@ -122,7 +122,6 @@ public:
     char* transfer_buffer() { return transfer_; }
     // Storage for the record, number and reader buffers; tests swap it.
     void set_allocator(ReallocateFn fn);
-    ReallocateFn allocator() const { return allocator_; }
 
     // --- test and host seams ------------------------------------------------
     // The transcript's writes go through this (write(2)-shaped) so a test can
@@ -181,7 +180,6 @@ private:
     std::string transcript_title_;
     std::string caption_ = "Input/Output";
 
-    ReallocateFn allocator_ = system_reallocate;
     ByteBuffer record_;
     ByteBuffer number_;
     char transfer_[TRANSFER_SIZE] = {};

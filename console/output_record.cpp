@@ -80,8 +80,6 @@ void end_record(Console& con)
 void begin_record(Console& con)
 {
     con.host().attend_to_events();
-    con.record_buffer().set_allocator(con.allocator());
-    con.number_buffer().set_allocator(con.allocator());
     reserve_more(con, 0);
     con.record_buffer().clear();
 }

@@ -42,7 +42,6 @@ char next_delivered(Console& con, ReaderState& state)
 void build_record(Console& con, ReaderState& state)
 {
     ByteBuffer& record = state.record;
-    record.set_allocator(con.allocator());
     record.clear();
     make_room(con, record, 1);
     for (;;) {
@@ -110,7 +109,6 @@ void read_integer(Console& con, std::int32_t& target)
     ReaderState& state = con.reader_state();
     ByteBuffer& record = state.record;
     ByteBuffer& value = state.value_text;
-    value.set_allocator(con.allocator());
 
     // Every read takes a single value, so a repeat count changes nothing; it
     // is still taken as the form has it.

@@ -48,7 +48,7 @@ bool print_lines(QPrinter& printer, const LineStore& store, int from_line, int t
     p.setFont(QFont());
     const QFontMetrics fm(p.font(), &printer);
     const int height = line_height(fm);
-    const int per_page = std::max(1, printer.height() / height);
+    const int per_page = lines_per_page(printer);
     const int first = std::max(1, from_line);
     const int last = std::min(to_line, store.line_count());
 
