@@ -3,6 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Building herd alone needs no test libraries; a folder that test.sh has
+# configured keeps its tests.
+if [ ! -f build/CMakeCache.txt ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DHERD_BENCHMARKS=OFF >/dev/null
+fi
 cmake --build build -j"$(nproc)" --target herd herd-term
 exec ./build/host/herd

@@ -1,13 +1,53 @@
 // herd: the projection run in its desktop console.
 #include "host/numeric_environment.h"
+#include "host/program_options.h"
 #include "host/start_console_host.h"
 #include "projection/projection_run.h"
 
 #include <QApplication>
 
+#include <cstdio>
 #include <string>
 
 namespace {
+
+using herd::OptionKind;
+
+// Qt's own options are read by QApplication from argv; they are listed here
+// so that they are not taken for mistakes.
+constexpr herd::ProgramOption OPTIONS[] = {
+    {"--help", OptionKind::help, "show this help and exit"},
+    {"--version", OptionKind::version, "show the version and exit"},
+    {"-platform", OptionKind::foreign_value, {}},
+    {"-platformpluginpath", OptionKind::foreign_value, {}},
+    {"-platformtheme", OptionKind::foreign_value, {}},
+    {"-plugin", OptionKind::foreign_value, {}},
+    {"-display", OptionKind::foreign_value, {}},
+    {"-geometry", OptionKind::foreign_value, {}},
+    {"-qwindowgeometry", OptionKind::foreign_value, {}},
+    {"-qwindowicon", OptionKind::foreign_value, {}},
+    {"-qwindowtitle", OptionKind::foreign_value, {}},
+    {"-name", OptionKind::foreign_value, {}},
+    {"-title", OptionKind::foreign_value, {}},
+    {"-session", OptionKind::foreign_value, {}},
+    {"-style", OptionKind::foreign_value, {}},
+    {"-stylesheet", OptionKind::foreign_value, {}},
+    {"-reverse", OptionKind::foreign, {}},
+    {"-nograb", OptionKind::foreign, {}},
+    {"-dograb", OptionKind::foreign, {}},
+    {"-sync", OptionKind::foreign, {}},
+    {"-widgetcount", OptionKind::foreign, {}},
+};
+
+constexpr herd::ProgramDescription PROGRAM = {
+    "herd",
+    "Project the size of a herd year by year in a console window of its own: the\n"
+    "seven answers are typed there and the table is shown there. Qt's standard\n"
+    "options (-platform, -display, -style and the like) are accepted as well.\n",
+    "Exit status: 0 when the console is closed; 255 after a run-time error report;\n"
+    "6 when the windows cannot be created; 2 for a bad option.\n",
+    OPTIONS,
+};
 
 // The command line as one string, the program's name quoted when it holds a
 // blank, so that the tail is cut from it by the usual rule.
@@ -28,6 +68,10 @@ std::string command_line(int argc, char** argv)
 int main(int argc, char** argv)
 {
     herd::set_numeric_environment();
+    // Before QApplication: --help and a bad option need no display.
+    const herd::OptionsOutcome options = herd::read_program_options(PROGRAM, argc, argv, stdout, stderr);
+    if (!options.run)
+        return options.status;
     const std::string tail = herd::command_line_tail(command_line(argc, argv));
     // The desktop hands no show mode over: the default one.
     const Qt::WindowStates show_mode = Qt::WindowNoState;

@@ -1,0 +1,56 @@
+// The command line of herd and herd-term: a table of options read before
+// anything else starts, so that --help, --version and a usage error work
+// without a display and leave no window behind.
+#pragma once
+
+#include <cstdio>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace herd {
+
+enum class OptionKind {
+    help,           // prints the usage on `out`; the program ends with status 0
+    version,        // prints "<program> (herd) <version>" on `out`; status 0
+    flag,           // switches a behaviour on; the program asks OptionsOutcome::has
+    foreign,        // read by a library from argv itself (Qt's -reverse): accepted, not listed
+    foreign_value,  // the same with a value, in the next argument or after '='
+};
+
+struct ProgramOption {
+    std::string_view name;  // with its dashes: "--help", "-platform"
+    OptionKind kind;
+    std::string_view help;  // its line in the usage; unused for foreign options
+};
+
+struct ProgramDescription {
+    std::string_view name;      // as the user types it, for messages
+    std::string_view summary;   // printed between the usage line and the options
+    std::string_view epilogue;  // printed after the options (exit statuses)
+    std::span<const ProgramOption> options;
+};
+
+struct OptionsOutcome {
+    bool run = true;  // false: the program ends at once with `status`
+    int status = 0;
+    std::vector<std::string_view> given;  // the flags given, by table name
+
+    bool has(std::string_view name) const;
+};
+
+// Status of a usage error, as command-line programs use it.
+inline constexpr int USAGE_ERROR_STATUS = 2;
+
+// Reads argv[1..argc-1] against the table. Arguments that do not start with
+// '-' (and all after "--") are left alone: the run uses none. An option not in
+// the table, or a value given to one that takes none, gives one line on `err`
+// and status 2. --help and --version write to `out`; a failed write gives a
+// line on `err` and status 1.
+OptionsOutcome read_program_options(const ProgramDescription& program, int argc, char** argv, std::FILE* out,
+                                    std::FILE* err);
+
+// The project's version, "1.0.0".
+std::string_view herd_version();
+
+}  // namespace herd

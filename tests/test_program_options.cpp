@@ -1,0 +1,214 @@
+// The option table read against command lines, and both programs answering
+// --help, --version and a bad option before they start anything.
+#include "host/program_options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using herd::OptionKind;
+
+constexpr herd::ProgramOption OPTIONS[] = {
+    {"--help", OptionKind::help, "show this help and exit"},
+    {"--version", OptionKind::version, "show the version and exit"},
+    {"--chart", OptionKind::flag, "draw a chart"},
+    {"-platform", OptionKind::foreign_value, {}},
+    {"-reverse", OptionKind::foreign, {}},
+};
+constexpr herd::ProgramDescription PROGRAM = {"prog", "Does things.\n", "Exit status: 0.\n", OPTIONS};
+
+std::string contents(std::FILE* f)
+{
+    std::fflush(f);
+    std::rewind(f);
+    std::string s;
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        s += static_cast<char>(c);
+    return s;
+}
+
+struct Parsed {
+    herd::OptionsOutcome outcome;
+    std::string out;
+    std::string err;
+};
+
+Parsed parse(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "prog");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    Parsed p{herd::read_program_options(PROGRAM, static_cast<int>(argv.size()), argv.data(), out, err), {}, {}};
+    p.out = contents(out);
+    p.err = contents(err);
+    std::fclose(out);
+    std::fclose(err);
+    return p;
+}
+
+TEST(ProgramOptions, CommandLinesThatRun)
+{
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+        bool chart;
+    } cases[] = {
+        {"nothing", {}, false},
+        {"a flag", {"--chart"}, true},
+        {"words are left for the run", {"word", "-", "--chart"}, true},
+        {"after -- nothing is an option", {"--", "--bogus", "--help"}, false},
+        {"foreign value in the next argument", {"-platform", "offscreen"}, false},
+        {"foreign value after =", {"-platform=offscreen", "--chart"}, true},
+        {"foreign option with two dashes", {"--platform", "xcb", "--reverse"}, false},
+    };
+    for (const auto& c : cases) {
+        const Parsed p = parse(c.args);
+        EXPECT_TRUE(p.outcome.run) << c.label;
+        EXPECT_EQ(p.outcome.has("--chart"), c.chart) << c.label;
+        EXPECT_EQ(p.out, "") << c.label;
+        EXPECT_EQ(p.err, "") << c.label;
+    }
+}
+
+TEST(ProgramOptions, UsageErrorsAreOneLineAndStatusTwo)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--bogus"}, "prog: unrecognized option '--bogus' (see --help)\n"},
+        {{"-x"}, "prog: unrecognized option '-x' (see --help)\n"},
+        {{"--char"}, "prog: unrecognized option '--char' (see --help)\n"},
+        {{"---chart"}, "prog: unrecognized option '---chart' (see --help)\n"},
+        {{"--chart=yes"}, "prog: option takes no value: '--chart=yes' (see --help)\n"},
+        {{"-platform"}, "prog: option needs a value: '-platform' (see --help)\n"},
+        // A mistake anywhere on the line wins over --help.
+        {{"--help", "--bogus"}, "prog: unrecognized option '--bogus' (see --help)\n"},
+    };
+    for (const auto& c : cases) {
+        const Parsed p = parse(c.args);
+        EXPECT_FALSE(p.outcome.run) << c.args[0];
+        EXPECT_EQ(p.outcome.status, herd::USAGE_ERROR_STATUS) << c.args[0];
+        EXPECT_EQ(p.out, "") << c.args[0];
+        EXPECT_EQ(p.err, c.err);
+    }
+}
+
+TEST(ProgramOptions, HelpListsTheOptionsButNotTheForeignOnes)
+{
+    const Parsed p = parse({"--chart", "--help"});
+    EXPECT_FALSE(p.outcome.run);
+    EXPECT_EQ(p.outcome.status, 0);
+    EXPECT_EQ(p.out, "Usage: prog [OPTION]...\n"
+                     "Does things.\n"
+                     "\n"
+                     "  --help     show this help and exit\n"
+                     "  --version  show the version and exit\n"
+                     "  --chart    draw a chart\n"
+                     "\n"
+                     "Exit status: 0.\n");
+    EXPECT_EQ(p.err, "");
+}
+
+TEST(ProgramOptions, VersionIsTheProjectVersion)
+{
+    const Parsed p = parse({"--version"});
+    EXPECT_FALSE(p.outcome.run);
+    EXPECT_EQ(p.outcome.status, 0);
+    EXPECT_EQ(p.out, "prog (herd) " HERD_VERSION "\n");
+    EXPECT_EQ(herd::herd_version(), HERD_VERSION);
+}
+
+TEST(ProgramOptions, AFailedWriteOfTheHelpIsNotSuccess)
+{
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    std::FILE* err = std::tmpfile();
+    char prog[] = "prog";
+    char help[] = "--help";
+    char* argv[] = {prog, help};
+    const herd::OptionsOutcome o = herd::read_program_options(PROGRAM, 2, argv, full, err);
+    EXPECT_FALSE(o.run);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(contents(err), "prog: write error on standard output\n");
+    std::fclose(full);
+    std::fclose(err);
+}
+
+// The programs themselves, started with no display at all.
+struct Result {
+    std::string out;
+    std::string err;
+    int status;
+};
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+Result run(const std::string& program, const std::string& args)
+{
+    const std::string base = "/tmp/herd-options-test-" + std::to_string(::getpid());
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + program + "' " + args +
+                            " < /dev/null > " + base + ".out 2> " + base + ".err";
+    const int raw = std::system(cmd.c_str());
+    Result r{slurp(base + ".out"), slurp(base + ".err"), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1000};
+    std::remove((base + ".out").c_str());
+    std::remove((base + ".err").c_str());
+    return r;
+}
+
+std::vector<std::string> programs()
+{
+    std::vector<std::string> p{HERD_TERM};
+#ifdef HERD
+    p.push_back(HERD);
+#endif
+    return p;
+}
+
+TEST(Programs, HelpAndVersionOnStandardOutput)
+{
+    for (const std::string& prog : programs()) {
+        const std::string name = prog.substr(prog.rfind('/') + 1);
+        const Result help = run(prog, "--help");
+        EXPECT_EQ(help.status, 0) << name;
+        EXPECT_EQ(help.out.rfind("Usage: " + name + " [OPTION]...\n", 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("  --version"), std::string::npos) << name;
+        EXPECT_EQ(help.err, "") << name;
+
+        const Result version = run(prog, "--version");
+        EXPECT_EQ(version.status, 0) << name;
+        EXPECT_EQ(version.out, name + " (herd) " HERD_VERSION "\n");
+        EXPECT_EQ(version.err, "") << name;
+    }
+}
+
+TEST(Programs, AnUnknownOptionEndsWithStatusTwoBeforeAnythingStarts)
+{
+    for (const std::string& prog : programs()) {
+        const std::string name = prog.substr(prog.rfind('/') + 1);
+        const Result r = run(prog, "--bogus");
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_EQ(r.out, "") << name;
+        EXPECT_EQ(r.err, name + ": unrecognized option '--bogus' (see --help)\n");
+    }
+}
+
+}  // namespace
