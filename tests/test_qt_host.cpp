@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QDialog>
+#include <QFileInfo>
+#include <QFontInfo>
 #include <QFileDialog>
 #include <QTimer>
 #include <QLabel>
@@ -28,6 +30,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -377,17 +380,22 @@ protected:
         return *pdf;
     }
 
-    // The pages of the PDF, each as its non-empty lines.
-    std::vector<std::vector<std::string>> pages()
+    static std::string command_output(const std::string& cmd)
     {
-        const std::string cmd = "pdftotext -layout '" + dir.filePath("out.pdf").toStdString() + "' -";
-        FILE* p = popen(cmd.c_str(), "r");
+        FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
         std::string all;
         char buf[4096];
         while (p && std::fgets(buf, sizeof buf, p))
             all += buf;
         if (p)
             pclose(p);
+        return all;
+    }
+
+    // The pages of the PDF, each as its non-empty lines.
+    std::vector<std::vector<std::string>> pages()
+    {
+        const std::string all = command_output("pdftotext -layout '" + dir.filePath("out.pdf").toStdString() + "' -");
         std::vector<std::vector<std::string>> out(1);
         std::string line;
         for (char c : all) {
@@ -492,6 +500,47 @@ TEST_F(Printing, CancelAbandonsTheJobAfterTheLineBeingPrinted)
     int asked = 0;
     EXPECT_FALSE(print_lines(printer(), store, 1, 10, 1, [&asked] { return ++asked == 3; }));
     EXPECT_EQ(asked, 3);
+    // Abandoned, not ended: no PDF is left to read, not even a short one.
+    const QFileInfo out(dir.filePath("out.pdf"));
+    EXPECT_TRUE(!out.exists() || out.size() == 0) << out.size() << " bytes left";
+    EXPECT_TRUE(pages().empty());
+
+    // The printer is free again for the next job.
+    pdf.reset();
+    ASSERT_TRUE(print_lines(printer(), store, 1, 10, 1, {}));
+    EXPECT_EQ(pages().at(0), expected(1, 10));
+}
+
+TEST_F(Printing, PagesUseTheFixedPitchFontAtTenPoints)
+{
+    fill(3);
+    store.append("         1          2          2          4");
+    ASSERT_TRUE(print_lines(printer(), store, 1, store.line_count(), 1, {}));
+    // Every font the PDF uses is the system's fixed-pitch one.
+    const std::string fonts = command_output("pdffonts '" + dir.filePath("out.pdf").toStdString() + "'");
+    const QFontInfo fixed(print_font());
+    ASSERT_TRUE(fixed.fixedPitch());
+    std::string family = fixed.family().toStdString();
+    family.erase(std::remove(family.begin(), family.end(), ' '), family.end());
+    std::vector<std::string> rows;
+    std::string line;
+    for (char c : fonts) {
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        rows.push_back(line);
+        line.clear();
+    }
+    ASSERT_GE(rows.size(), 3u) << fonts;  // two heading lines, then one per font
+    for (std::size_t i = 2; i < rows.size(); ++i)
+        EXPECT_NE(rows[i].find(family), std::string::npos) << rows[i];
+
+    // Lines per page come from that font's line spacing on the printer.
+    QPrinter& pr = printer();
+    const QFontMetrics fm(print_font(), &pr);
+    EXPECT_EQ(lines_per_page(pr), pr.height() / fm.lineSpacing());
+    EXPECT_NEAR(print_font().pointSizeF(), 10.0, 0.01);
 }
 
 int main(int argc, char** argv)
