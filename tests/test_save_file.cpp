@@ -1,0 +1,466 @@
+// Saving a file: every case runs in a child process, once with the test's own
+// rights and, when the test runs as root, once more as an unprivileged user,
+// because root passes every permission check and would hide the refusals.
+#include "console/save_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <grp.h>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using herd::SaveFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t NOBODY = 65534;
+constexpr gid_t NOGROUP = 65534;
+
+using Outcome = SaveFile::Result;
+
+std::string read_file(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct stat stat_of(const fs::path& p)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st;
+}
+
+mode_t mode_of(const fs::path& p)
+{
+    return stat_of(p).st_mode & 07777;
+}
+
+int entries(const fs::path& folder)
+{
+    return static_cast<int>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+mode_t current_umask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// One run of one case: a fresh folder that the saving user may write, and
+// helpers that make fixtures owned by that user (or, on purpose, by another).
+struct Ctx {
+    fs::path dir;
+    uid_t uid;  // who saves
+    gid_t gid;
+    bool root() const { return uid == 0; }
+    std::vector<fs::path> mounts;
+
+    void own(const fs::path& p) const
+    {
+        if (::geteuid() == 0) {
+            EXPECT_EQ(::lchown(p.c_str(), uid, gid), 0) << p;
+        }
+    }
+    fs::path file(const std::string& name, const std::string& text, mode_t mode = 0644) const
+    {
+        const fs::path p = dir / name;
+        { std::ofstream(p, std::ios::binary) << text; }
+        ::chmod(p.c_str(), mode);
+        own(p);
+        return p;
+    }
+    fs::path link(const std::string& name, const std::string& to) const
+    {
+        const fs::path p = dir / name;
+        fs::create_symlink(to, p);
+        own(p);
+        return p;
+    }
+    fs::path folder(const std::string& name, mode_t mode = 0755) const
+    {
+        const fs::path p = dir / name;
+        fs::create_directory(p);
+        own(p);
+        ::chmod(p.c_str(), mode);
+        return p;
+    }
+    // A file that belongs to somebody other than the saving user; nullopt
+    // when this test may not give files away.
+    std::optional<fs::path> foreign_file(const std::string& name, const std::string& text, mode_t mode) const
+    {
+        const fs::path p = file(name, text, mode);
+        const uid_t other = root() ? NOBODY : 0;
+        if (::chown(p.c_str(), other, other) != 0)
+            return std::nullopt;
+        return p;
+    }
+    // A small file system of its own that fills up after a few pages.
+    std::optional<fs::path> small_disk(const std::string& name)
+    {
+        const fs::path p = folder(name);
+        const std::string options = "size=64k,mode=0755,uid=" + std::to_string(uid) + ",gid=" + std::to_string(gid);
+        if (::mount("tmpfs", p.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            return std::nullopt;
+        mounts.push_back(p);
+        return p;
+    }
+};
+
+// A write(2) that fails with a full disk after a few calls, and writes half of
+// what it is given before that, so the failure strikes part-way.
+int writes_before_failure = 0;
+long failing_write(int fd, const void* data, unsigned long size)
+{
+    if (writes_before_failure-- <= 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return static_cast<long>(::write(fd, data, size > 8 ? size / 2 : size));
+}
+
+const std::string OLD = "old transcript, longer than the new one\r\n";
+const std::string NEW = "new\r\n";
+
+std::string big_text()
+{
+    std::string s;
+    for (int i = 0; i < 20000; ++i)
+        s += "row " + std::to_string(i) + "\r\n";
+    return s;
+}
+
+struct SaveCase {
+    const char* label;
+    // Makes the fixture and returns the path to save to; nullopt: this case
+    // cannot be set up with the test's rights.
+    std::function<std::optional<fs::path>(Ctx&)> prepare;
+    Outcome as_user;
+    Outcome as_root;
+    // Checks what the save left; `got` is what it reported.
+    std::function<void(const Ctx&, Outcome got, bool in_place)> check;
+    SaveFile::WriteFn write = nullptr;
+    std::string text = NEW;
+};
+
+const std::vector<SaveCase>& cases()
+{
+    static const std::vector<SaveCase> table = {
+        {"new file in a writable folder",
+         [](Ctx& c) { return c.dir / "t.txt"; }, Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool in_place) {
+             EXPECT_EQ(read_file(c.dir / "t.txt"), NEW);
+             EXPECT_EQ(mode_of(c.dir / "t.txt"), 0666 & ~current_umask());
+             EXPECT_EQ(stat_of(c.dir / "t.txt").st_uid, c.uid);
+             EXPECT_FALSE(in_place);
+             EXPECT_EQ(entries(c.dir), 1);
+         }},
+        {"symlink: the target is written, the link stays",
+         [](Ctx& c) {
+             c.file("target.txt", OLD);
+             return c.link("link.txt", "target.txt");
+         },
+         Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool) {
+             EXPECT_EQ(read_file(c.dir / "target.txt"), NEW);
+             EXPECT_TRUE(fs::is_symlink(c.dir / "link.txt"));
+             EXPECT_EQ(fs::read_symlink(c.dir / "link.txt"), "target.txt");
+             EXPECT_EQ(entries(c.dir), 2);
+         }},
+        {"chain of links, absolute and relative, into another folder",
+         [](Ctx& c) {
+             c.folder("sub");
+             c.file("sub/c.txt", OLD, 0600);
+             c.link("b", (c.dir / "sub" / "c.txt").string());
+             return c.link("a", "b");
+         },
+         Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool) {
+             EXPECT_EQ(read_file(c.dir / "sub" / "c.txt"), NEW);
+             EXPECT_EQ(mode_of(c.dir / "sub" / "c.txt"), 0600);
+             EXPECT_TRUE(fs::is_symlink(c.dir / "a"));
+             EXPECT_TRUE(fs::is_symlink(c.dir / "b"));
+             EXPECT_EQ(entries(c.dir), 3);
+             EXPECT_EQ(entries(c.dir / "sub"), 1);
+         }},
+        {"dangling link: the file it names is created",
+         [](Ctx& c) { return c.link("l", "made.txt"); }, Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool) {
+             EXPECT_TRUE(fs::is_symlink(c.dir / "l"));
+             EXPECT_EQ(read_file(c.dir / "made.txt"), NEW);
+         }},
+        {"loop of links",
+         [](Ctx& c) {
+             c.link("x", "y");
+             return c.link("y", "x");
+         },
+         Outcome::cannot_create, Outcome::cannot_create,
+         [](const Ctx& c, Outcome, bool) {
+             EXPECT_TRUE(fs::is_symlink(c.dir / "x"));
+             EXPECT_EQ(fs::read_symlink(c.dir / "y"), "x");
+             EXPECT_EQ(entries(c.dir), 2);
+         }},
+        {"read-only file of one's own (0444)",
+         [](Ctx& c) { return c.file("ro.txt", OLD, 0444); }, Outcome::cannot_create, Outcome::saved,
+         [](const Ctx& c, Outcome got, bool) {
+             EXPECT_EQ(read_file(c.dir / "ro.txt"), got == Outcome::saved ? NEW : OLD);
+             EXPECT_EQ(mode_of(c.dir / "ro.txt"), 0444);
+             EXPECT_EQ(entries(c.dir), 1);
+         }},
+        {"someone else's file (0644) in one's own folder",
+         [](Ctx& c) { return c.foreign_file("theirs.txt", OLD, 0644); }, Outcome::cannot_create, Outcome::saved,
+         [](const Ctx& c, Outcome got, bool) {
+             const struct stat st = stat_of(c.dir / "theirs.txt");
+             EXPECT_EQ(read_file(c.dir / "theirs.txt"), got == Outcome::saved ? NEW : OLD);
+             EXPECT_EQ(st.st_uid, c.root() ? NOBODY : 0u) << "the owner stays";
+             EXPECT_EQ(st.st_mode & 07777, 0644u);
+             EXPECT_EQ(entries(c.dir), 1);
+         }},
+        {"writable file in a folder that takes no new file: written in place",
+         [](Ctx& c) {
+             c.folder("ro");
+             const fs::path p = c.file("ro/f.txt", OLD, 0640);
+             ::chmod((c.dir / "ro").c_str(), 0555);
+             return p;
+         },
+         Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool in_place) {
+             EXPECT_EQ(read_file(c.dir / "ro" / "f.txt"), NEW);
+             EXPECT_EQ(mode_of(c.dir / "ro" / "f.txt"), 0640);
+             // Root may make a temporary file anywhere, so only the user
+             // falls back to writing in place.
+             EXPECT_EQ(in_place, !c.root());
+             EXPECT_EQ(entries(c.dir / "ro"), 1);
+         }},
+        {"no file yet, in a folder that takes no new file",
+         [](Ctx& c) {
+             c.folder("ro", 0555);
+             return c.dir / "ro" / "f.txt";
+         },
+         Outcome::cannot_create, Outcome::saved,
+         [](const Ctx& c, Outcome got, bool) {
+             EXPECT_EQ(entries(c.dir / "ro"), got == Outcome::saved ? 1 : 0);
+         }},
+        {"missing folder",
+         [](Ctx& c) { return c.dir / "gone" / "f.txt"; }, Outcome::cannot_create, Outcome::cannot_create,
+         [](const Ctx& c, Outcome, bool) { EXPECT_EQ(entries(c.dir), 0); }},
+        {"a folder as target",
+         [](Ctx& c) {
+             c.folder("sub");
+             c.file("sub/inside.txt", OLD);
+             return c.dir / "sub";
+         },
+         Outcome::cannot_create, Outcome::cannot_create,
+         [](const Ctx& c, Outcome, bool) {
+             EXPECT_TRUE(fs::is_directory(c.dir / "sub"));
+             EXPECT_EQ(read_file(c.dir / "sub" / "inside.txt"), OLD);
+             EXPECT_EQ(entries(c.dir), 1);
+         }},
+        {"a device, through a link",
+         [](Ctx& c) { return c.link("null", "/dev/null"); }, Outcome::cannot_create, Outcome::cannot_create,
+         [](const Ctx& c, Outcome, bool) {
+             EXPECT_TRUE(fs::is_character_file("/dev/null"));
+             EXPECT_EQ(entries(c.dir), 1);
+         }},
+        {"a named pipe (never opened, so nothing blocks)",
+         [](Ctx& c) {
+             const fs::path p = c.dir / "pipe";
+             EXPECT_EQ(::mkfifo(p.c_str(), 0666), 0);
+             c.own(p);
+             return p;
+         },
+         Outcome::cannot_create, Outcome::cannot_create,
+         [](const Ctx& c, Outcome, bool) {
+             EXPECT_TRUE(fs::is_fifo(c.dir / "pipe"));
+             EXPECT_EQ(entries(c.dir), 1);
+         }},
+        {"a replaced file keeps its permission bits, owner and group",
+         [](Ctx& c) {
+             const fs::path p = c.file("kept.txt", OLD, 0751);
+             // Root replaces somebody else's file here; the user its own.
+             if (c.root()) {
+                 EXPECT_EQ(::chown(p.c_str(), NOBODY, NOGROUP), 0);
+             }
+             return p;
+         },
+         Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool in_place) {
+             const struct stat st = stat_of(c.dir / "kept.txt");
+             EXPECT_EQ(read_file(c.dir / "kept.txt"), NEW);
+             EXPECT_EQ(st.st_mode & 07777, 0751u);
+             EXPECT_EQ(st.st_uid, c.root() ? NOBODY : c.uid);
+             EXPECT_EQ(st.st_gid, c.root() ? NOGROUP : c.gid);
+             EXPECT_FALSE(in_place);
+             EXPECT_EQ(entries(c.dir), 1);
+         }},
+        {"full disk: the old file stays whole, no temporary file is left",
+         [](Ctx& c) -> std::optional<fs::path> {
+             const auto disk = c.small_disk("disk");
+             if (!disk)
+                 return std::nullopt;
+             return c.file("disk/t.txt", OLD);
+         },
+         Outcome::write_failed, Outcome::write_failed,
+         [](const Ctx& c, Outcome, bool) {
+             EXPECT_EQ(read_file(c.dir / "disk" / "t.txt"), OLD);
+             EXPECT_EQ(entries(c.dir / "disk"), 1);
+         },
+         nullptr, big_text()},
+        {"a write failing part-way: the old file stays whole",
+         [](Ctx& c) {
+             writes_before_failure = 1;
+             return c.file("t.txt", OLD);
+         },
+         Outcome::write_failed, Outcome::write_failed,
+         [](const Ctx& c, Outcome, bool) {
+             EXPECT_EQ(read_file(c.dir / "t.txt"), OLD);
+             EXPECT_EQ(entries(c.dir), 1);
+         },
+         failing_write, big_text()},
+        {"a write failing part-way in place: the file keeps what was written",
+         [](Ctx& c) {
+             writes_before_failure = 1;
+             c.folder("ro");
+             const fs::path p = c.file("ro/f.txt", OLD);
+             ::chmod((c.dir / "ro").c_str(), 0555);
+             return p;
+         },
+         Outcome::write_failed, Outcome::write_failed,
+         [](const Ctx& c, Outcome, bool in_place) {
+             const std::string now = read_file(c.dir / "ro" / "f.txt");
+             if (in_place) {
+                 EXPECT_FALSE(now.empty());
+                 EXPECT_LT(now.size(), big_text().size());
+                 EXPECT_EQ(big_text().compare(0, now.size(), now), 0) << "a prefix of the new text";
+             } else {
+                 EXPECT_EQ(now, OLD);
+             }
+             EXPECT_EQ(in_place, !c.root());
+         },
+         failing_write, big_text()},
+    };
+    return table;
+}
+
+// Runs the save in a child with the given rights; the child reports the
+// outcome and whether it wrote in place through its exit status.
+std::pair<Outcome, bool> save_as(const SaveCase& c, const fs::path& path, uid_t uid, gid_t gid)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // A save that blocks (a pipe opened by mistake) fails instead of hanging.
+        ::alarm(20);
+        if (::geteuid() != uid &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
+            ::_exit(100);
+        SaveFile file(c.write);
+        if (!file.open(path.string()))
+            ::_exit(static_cast<int>(Outcome::cannot_create) * 2);
+        file.write(c.text);
+        const Outcome got = file.commit();
+        ::_exit(static_cast<int>(got) * 2 + (file.in_place() ? 1 : 0));
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "the save died or hung, status " << status;
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+    EXPECT_NE(code, 100) << "could not drop privileges";
+    return {static_cast<Outcome>(code / 2), code % 2 == 1};
+}
+
+const char* name_of(Outcome o)
+{
+    switch (o) {
+    case Outcome::saved:
+        return "saved";
+    case Outcome::cannot_create:
+        return "cannot create";
+    case Outcome::write_failed:
+        return "write failed";
+    }
+    return "?";
+}
+
+void run_table(uid_t uid, gid_t gid)
+{
+    const mode_t mask = ::umask(022);
+    for (const SaveCase& c : cases()) {
+        char tmpl[] = "/tmp/herd-save-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        Ctx ctx{tmpl, uid, gid, {}};
+        ctx.own(ctx.dir);
+        const std::string who = uid == 0 ? "as root" : "as uid " + std::to_string(uid);
+        const std::optional<fs::path> path = c.prepare(ctx);
+        if (!path) {
+            std::cout << "[ NOTE ] " << c.label << " (" << who << "): needs root to set up, not run\n";
+        } else {
+            const auto [got, in_place] = save_as(c, *path, uid, gid);
+            const Outcome want = uid == 0 ? c.as_root : c.as_user;
+            EXPECT_EQ(name_of(got), std::string(name_of(want))) << c.label << " (" << who << ")";
+            {
+                SCOPED_TRACE(std::string(c.label) + " (" + who + ")");
+                c.check(ctx, got, in_place);
+            }
+        }
+        for (const fs::path& m : ctx.mounts)
+            ::umount(m.c_str());
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(ctx.dir, ec))
+            if (e.is_directory(ec) && !e.is_symlink(ec))
+                fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(ctx.dir, ec);
+    }
+    ::umask(mask);
+}
+
+TEST(SaveFile, CasesWithTheTestsOwnRights)
+{
+    run_table(::geteuid(), ::getegid());
+}
+
+TEST(SaveFile, CasesAsAnUnprivilegedUser)
+{
+    // Run as an ordinary user already, the test above has been this one.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the cases above ran without privileges already";
+    run_table(NOBODY, NOGROUP);
+}
+
+TEST(SaveFile, ReopeningAbandonsTheFirstSave)
+{
+    char tmpl[] = "/tmp/herd-save-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    {
+        SaveFile file;
+        ASSERT_TRUE(file.open((dir / "a.txt").string()));
+        file.write("never committed");
+        ASSERT_TRUE(file.open((dir / "b.txt").string()));
+        file.write("b");
+        EXPECT_EQ(file.commit(), Outcome::saved);
+        SaveFile dropped;
+        ASSERT_TRUE(dropped.open((dir / "c.txt").string()));
+        dropped.write("dropped by its destructor");
+    }
+    EXPECT_EQ(read_file(dir / "b.txt"), "b");
+    EXPECT_EQ(entries(dir), 1);
+    fs::remove_all(dir);
+}
+
+}  // namespace
