@@ -21,7 +21,8 @@ constexpr herd::ProgramDescription PROGRAM = {
     "input, one integer per line; the prompts and the table go to standard output,\n"
     "the stop line and any run-time error report to standard error.\n",
     "Exit status: 0 after the stop line; 255 after a run-time error report (an answer\n"
-    "that is not an integer, or the end of input); 2 for a bad option.\n",
+    "that is not an integer, or the end of input); 1 when standard output cannot be\n"
+    "written; 2 for a bad option.\n",
     OPTIONS,
 };
 

@@ -1,16 +1,10 @@
 #include "term_host.h"
 
-#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <sys/types.h>
 
 namespace herd {
-
-TermHost::~TermHost()
-{
-    std::free(line_);
-}
 
 void TermHost::wait_for_event()
 {
@@ -22,10 +16,21 @@ void TermHost::wait_for_event()
 void TermHost::line_shown(std::string_view line, Stream stream)
 {
     std::FILE* f = stream == Stream::output ? out_ : err_;
-    std::fwrite(line.data(), 1, line.size(), f);
-    std::fputc('\n', f);
     // A person at a terminal must see each prompt before answering it.
-    std::fflush(f);
+    const bool written = std::fwrite(line.data(), 1, line.size(), f) == line.size() &&
+                         std::fputc('\n', f) != EOF && std::fflush(f) == 0;
+    // Rows that never arrive must not pass for a finished run. Standard error
+    // has nowhere to report its own failure.
+    if (!written && f == out_)
+        output_failed(errno);
+}
+
+void TermHost::output_failed(int error)
+{
+    std::fprintf(err_, "herd-term: cannot write to standard output: %s\n", std::strerror(error));
+    std::fflush(err_);
+    // What is still buffered would only fail again on the way out.
+    std::_Exit(OUTPUT_FAILED);
 }
 
 void TermHost::show_notice(std::string_view text)
@@ -37,25 +42,30 @@ void TermHost::show_notice(std::string_view text)
 
 void TermHost::end_process(int status)
 {
-    std::fflush(out_);
+    if (std::fflush(out_) != 0)
+        output_failed(errno);
     std::fflush(err_);
     std::exit(status);
 }
 
 int TermHost::read_source_line(char* buffer, int room)
 {
-    const ssize_t got = ::getline(&line_, &line_capacity_, in_);
-    if (got <= 0)
+    // Only the first characters of a line are ever used, so a line of any
+    // length costs no more memory than they do: the rest is read and dropped.
+    const int keep = room - 2;
+    int n = 0;
+    bool any = false;
+    int c;
+    while ((c = getc_unlocked(in_)) != EOF && c != '\n') {
+        any = true;
+        if (n < keep)
+            buffer[n++] = static_cast<char>(c);
+    }
+    if (c == EOF && !any)
         return 0;
-    std::size_t n = static_cast<std::size_t>(got);
-    if (line_[n - 1] == '\n')
-        --n;
-    // As in the window, only the first characters of a long line are delivered.
-    n = std::min(n, static_cast<std::size_t>(room - 2));
-    std::memcpy(buffer, line_, n);
     buffer[n] = '\r';
     buffer[n + 1] = '\n';
-    return static_cast<int>(n + 2);
+    return n + 2;
 }
 
 }  // namespace herd

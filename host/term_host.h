@@ -11,8 +11,10 @@ namespace herd {
 
 class TermHost : public ConsoleHost {
 public:
+    // The exit status when standard output cannot be written.
+    static constexpr int OUTPUT_FAILED = 1;
+
     TermHost(std::FILE* in, std::FILE* out, std::FILE* err) : in_(in), out_(out), err_(err) {}
-    ~TermHost() override;
 
     void attend_to_events() override {}
     void wait_for_event() override;
@@ -29,11 +31,12 @@ public:
     bool ends_with_run() const override { return true; }
 
 private:
+    // One line on standard error saying why, then OUTPUT_FAILED.
+    [[noreturn]] void output_failed(int error);
+
     std::FILE* in_;
     std::FILE* out_;
     std::FILE* err_;
-    char* line_ = nullptr;
-    std::size_t line_capacity_ = 0;
 };
 
 }  // namespace herd

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +103,51 @@ TEST(HerdTerm, IllegalAnswerAndOverlongLine)
     r = run(std::string(254, ' ') + "9\n2\n3\n4\n2\n3\n4\n1\n");
     EXPECT_NE(r.out.find("          1          1          1          2\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.status, 0);
+}
+
+// Standard output that takes nothing: the rows are lost, so the run must not
+// pass for a success. One line on standard error says what and why.
+TEST(HerdTerm, FailedWriteToStandardOutputIsReportedWithStatus1)
+{
+    struct {
+        const char* label;
+        const char* redirect;
+        const char* reason;
+    } const cases[] = {
+        {"full disk", "> /dev/full", "No space left on device"},
+        {"closed", ">&-", "Bad file descriptor"},
+    };
+    const std::string err = "/tmp/herd-term-test-" + std::to_string(::getpid()) + ".err";
+    for (const auto& c : cases) {
+        const std::string cmd = std::string("printf '2\\n3\\n4\\n2\\n3\\n4\\n3\\n' | '") + HERD_TERM + "' " + c.redirect +
+                                " 2> " + err;
+        const int raw = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << c.label;
+        EXPECT_EQ(WEXITSTATUS(raw), 1) << c.label;
+        EXPECT_EQ(slurp(err), std::string("herd-term: cannot write to standard output: ") + c.reason + "\n") << c.label;
+    }
+    std::remove(err.c_str());
+}
+
+// A line of 100 MB is read in the room of its first 254 characters: the read
+// drops the rest and goes on with the next line.
+TEST(HerdTerm, HundredMegabyteLineInBoundedMemory)
+{
+    const std::string base = "/tmp/herd-term-test-" + std::to_string(::getpid());
+    const std::string cmd = "{ head -c 100000000 /dev/zero | tr '\\0' ' '; printf '9\\n2\\n3\\n4\\n2\\n3\\n4\\n1\\n'; } | '" +
+                            std::string(HERD_TERM) + "' > " + base + ".out 2> " + base + ".err";
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    EXPECT_EQ(slurp(base + ".err"), " STOP  \n");
+    EXPECT_NE(slurp(base + ".out").find("          1          1          1          2\n"), std::string::npos);
+    // The largest of the processes run so far (herd-term, the shell, head, tr):
+    // nowhere near the line's size.
+    struct rusage usage {};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 20 * 1024) << "kilobytes resident";
+    for (const char* ext : {".out", ".err"})
+        std::remove((base + ext).c_str());
 }
 
 }  // namespace
