@@ -2,7 +2,7 @@
 
 #include "about_box.h"
 #include "print_lines.h"
-#include "shortcut_keys.h"
+#include "text_sub_window.h"
 #include "text_window.h"
 
 #include <QAction>
@@ -17,71 +17,6 @@
 #include <QScreen>
 
 namespace herd {
-
-const std::vector<MenuDef>& menu_table()
-{
-    static const std::vector<MenuDef> table = {
-        {"&File",
-         {
-             {"&Save", MenuAction::save},
-             {"Save As...", MenuAction::save_as},
-             {nullptr, MenuAction::separator},
-             {"Print...", MenuAction::print},
-             {nullptr, MenuAction::separator},
-             {"&About...", MenuAction::about},
-             {nullptr, MenuAction::separator},
-             {"E&xit", MenuAction::exit},
-         }},
-        {"&Edit",
-         {
-             {"&Undo\tCtrl+Z", MenuAction::undo},
-             {nullptr, MenuAction::separator},
-             {"Cu&t\tCtrl+X", MenuAction::cut},
-             {"&Copy\tCtrl+C", MenuAction::copy},
-             {"&Paste\tCtrl+V", MenuAction::paste},
-             {"De&lete", MenuAction::del},
-         }},
-        {"&Window",
-         {
-             {"&Cascade\tShift+F5", MenuAction::cascade},
-             {"&Tile\tShift+F4", MenuAction::tile},
-             {"&Arrange Icons", MenuAction::arrange_icons},
-         }},
-    };
-    return table;
-}
-
-std::optional<Command> console_command(MenuAction a)
-{
-    switch (a) {
-    case MenuAction::save: return Command::save;
-    case MenuAction::save_as: return Command::save_as;
-    case MenuAction::exit: return Command::exit;
-    case MenuAction::undo: return Command::undo;
-    case MenuAction::cut: return Command::cut;
-    case MenuAction::copy: return Command::copy;
-    case MenuAction::paste: return Command::paste;
-    case MenuAction::del: return Command::del;
-    default: return std::nullopt;
-    }
-}
-
-namespace {
-
-std::optional<QKeyCombination> shortcut_of(MenuAction a)
-{
-    switch (a) {
-    case MenuAction::undo: return SHORTCUT_KEYS[0];
-    case MenuAction::cut: return SHORTCUT_KEYS[1];
-    case MenuAction::copy: return SHORTCUT_KEYS[2];
-    case MenuAction::paste: return SHORTCUT_KEYS[3];
-    case MenuAction::cascade: return SHORTCUT_KEYS[4];
-    case MenuAction::tile: return SHORTCUT_KEYS[5];
-    default: return std::nullopt;
-    }
-}
-
-}  // namespace
 
 QString program_file_name()
 {
@@ -112,11 +47,11 @@ void MainWindow::build_menus()
                 menu->addSeparator();
                 continue;
             }
-            // The text already carries the shortcut after its tab, which is
-            // what the menu shows; the key itself is bound separately.
+            // The menu shows the shortcut after a tab, and assistive
+            // technology reads the item's name and its key apart.
             QAction* act = menu->addAction(QString::fromLatin1(item.text));
-            if (const auto key = shortcut_of(item.action)) {
-                act->setShortcut(QKeySequence(*key));
+            if (item.shortcut) {
+                act->setShortcut(QKeySequence(*item.shortcut));
                 act->setShortcutContext(Qt::WindowShortcut);
                 addAction(act);
             }
@@ -124,7 +59,7 @@ void MainWindow::build_menus()
             connect(act, &QAction::triggered, this, [this, a] { trigger(a); });
             actions_.emplace_back(a, act);
         }
-        if (def.title == std::string_view("&Window")) {
+        if (def.window_menu) {
             window_menu_ = menu;
             connect(menu, &QMenu::aboutToShow, this, &MainWindow::rebuild_window_menu);
         }

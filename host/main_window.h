@@ -3,10 +3,10 @@
 #pragma once
 
 #include "console/console.h"
+#include "menu_table.h"
 
 #include <QMainWindow>
 
-#include <optional>
 #include <vector>
 
 class QAction;
@@ -16,29 +16,6 @@ class QMenu;
 namespace herd {
 
 class TextWindow;
-
-// What a menu item does; the console's own commands go to Console::command.
-enum class MenuAction {
-    separator, save, save_as, print, about, exit,
-    undo, cut, copy, paste, del,
-    cascade, tile, arrange_icons,
-};
-
-struct MenuItem {
-    const char* text;  // mnemonic with '&', shortcut after a tab
-    MenuAction action;
-};
-
-struct MenuDef {
-    const char* title;
-    std::vector<MenuItem> items;
-};
-
-// The frame's menus in order, each with its items in order.
-const std::vector<MenuDef>& menu_table();
-
-// The console command behind a menu action, if it is one.
-std::optional<Command> console_command(MenuAction a);
 
 class MainWindow : public QMainWindow {
     Q_OBJECT

@@ -1,11 +1,10 @@
 #include "text_window.h"
 
-#include "shortcut_keys.h"
+#include "key_translation.h"
 
-#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
-#include <QMenu>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -27,18 +26,6 @@ bool drawable(unsigned char c)
 {
     return (c >= 0x20 && c < 0x7F) || c >= 0xA0;
 }
-
-struct KeyMap {
-    Qt::Key qt;
-    Key key;
-};
-
-constexpr KeyMap EDIT_KEYS[] = {
-    {Qt::Key_Left, Key::left},       {Qt::Key_Right, Key::right},   {Qt::Key_Insert, Key::insert},
-    {Qt::Key_Delete, Key::del},      {Qt::Key_Home, Key::home},     {Qt::Key_End, Key::end},
-    {Qt::Key_PageUp, Key::page_up},  {Qt::Key_PageDown, Key::page_down},
-    {Qt::Key_Up, Key::up},           {Qt::Key_Down, Key::down},
-};
 
 }  // namespace
 
@@ -280,53 +267,21 @@ bool TextWindow::event(QEvent* event)
 
 void TextWindow::keyPressEvent(QKeyEvent* event)
 {
-    // A shortcut reaches the window only when its command is disabled, and
-    // then it does nothing.
-    if (is_shortcut_key(*event)) {
-        event->accept();
-        return;
-    }
-    for (const KeyMap& m : EDIT_KEYS) {
-        if (event->key() == m.qt) {
-            console_.key(m.key);
-            event->accept();
-            return;
-        }
-    }
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        console_.key_char((mods & Qt::ControlModifier) ? '\n' : '\r');
-        return;
-    case Qt::Key_Backspace:
-        console_.key_char('\b');
-        return;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        console_.key_char('\t');
-        return;
-    case Qt::Key_Escape:
-        console_.key_char(27);
-        return;
-    default:
-        break;
-    }
-    // Ctrl with a letter is that letter's control code, whatever text the
-    // platform attaches to it.
-    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && event->key() >= Qt::Key_A &&
-        event->key() <= Qt::Key_Z) {
-        console_.key_char(static_cast<unsigned char>(event->key() - Qt::Key_A + 1));
-        return;
-    }
-    const QString text = event->text();
-    // Alt combinations belong to the menu bar, as on other desktops.
-    if (text.isEmpty() || ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier))) {
+    const KeyTranslation t = translate_key(event->key(), event->modifiers(), event->text());
+    switch (t.kind) {
+    case KeyTranslation::Kind::pass_on:
         event->ignore();
         return;
+    case KeyTranslation::Kind::swallow:
+        break;
+    case KeyTranslation::Kind::edit_key:
+        console_.key(t.key);
+        break;
+    case KeyTranslation::Kind::characters:
+        for (char c : t.characters)
+            console_.key_char(static_cast<unsigned char>(c));
+        break;
     }
-    for (char32_t c : text.toUcs4())
-        console_.key_char(c <= 0xFF ? static_cast<unsigned char>(c) : static_cast<unsigned char>('?'));
     event->accept();
 }
 
@@ -359,49 +314,6 @@ void TextWindow::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     const auto [line, pos] = position_at(event->position().toPoint(), false);
     console_.mouse_double_click(line, pos);
-}
-
-// ---------------------------------------------------------------------------
-
-TextSubWindow::TextSubWindow(Console& console, QWidget* parent)
-    : QMdiSubWindow(parent), text_(new TextWindow(console, this))
-{
-    // No close button: the window is closed only with the frame.
-    setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    setWidget(text_);
-    setWindowTitle(QString::fromLatin1(console.caption().c_str()));
-    disable_close();
-}
-
-QAction* TextSubWindow::close_action() const
-{
-    QMenu* menu = systemMenu();
-    if (!menu)
-        return nullptr;
-    for (QAction* a : menu->actions())
-        if (a->shortcut() == QKeySequence(QKeySequence::Close) || a->text().remove(QLatin1Char('&')) == QLatin1String("Close"))
-            return a;
-    return nullptr;
-}
-
-void TextSubWindow::disable_close()
-{
-    if (QAction* a = close_action())
-        a->setEnabled(false);
-}
-
-void TextSubWindow::changeEvent(QEvent* event)
-{
-    QMdiSubWindow::changeEvent(event);
-    // The sub-window redoes its menu's states on every change of state.
-    if (event->type() == QEvent::WindowStateChange)
-        disable_close();
-}
-
-void TextSubWindow::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
 }
 
 }  // namespace herd

@@ -6,7 +6,6 @@
 #include "console/console.h"
 
 #include <QAbstractScrollArea>
-#include <QMdiSubWindow>
 #include <QImage>
 #include <QTimer>
 
@@ -81,23 +80,6 @@ private:
     int shown_caret_row_ = 0;
     int shown_caret_pos_ = 0;
     std::int64_t shown_dropped_ = 0;
-};
-
-// The sub-window around it: closed only with the frame.
-class TextSubWindow : public QMdiSubWindow {
-    Q_OBJECT
-public:
-    explicit TextSubWindow(Console& console, QWidget* parent = nullptr);
-    TextWindow* text_window() const { return text_; }
-    QAction* close_action() const;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    void disable_close();
-    TextWindow* text_;
 };
 
 }  // namespace herd

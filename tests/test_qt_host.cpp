@@ -4,10 +4,12 @@
 #include "host/print_lines.h"
 #include "host/qt_host.h"
 #include "host/start_console_host.h"
+#include "host/text_sub_window.h"
 #include "host/text_window.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -67,12 +69,17 @@ protected:
     std::unique_ptr<QtHost> host;
 };
 
-// The menu as text: each item's text, "-" for a separator.
+// The menu as text: each item's text with its shortcut after a tab (as the
+// menu shows it), "-" for a separator.
 std::vector<std::string> items_of(QMenu* m)
 {
     std::vector<std::string> out;
-    for (QAction* a : m->actions())
-        out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    for (QAction* a : m->actions()) {
+        QString text = a->text();
+        if (!a->shortcut().isEmpty())
+            text += QLatin1Char('\t') + a->shortcut().toString(QKeySequence::PortableText);
+        out.push_back(a->isSeparator() ? "-" : text.toStdString());
+    }
     return out;
 }
 
@@ -114,6 +121,73 @@ TEST_F(QtHostTest, MenusHoldTheTableInOrderWithTheStatesAtStart)
     };
     for (const auto& [a, key] : keys)
         EXPECT_EQ(host->frame()->action(a)->shortcut(), key) << host->frame()->action(a)->text().toStdString();
+}
+
+TEST_F(QtHostTest, MenusShowTheirTextsWithTheShortcutAfterATab)
+{
+    // A menu holding the literal texts, tab and shortcut included, must look
+    // exactly like the frame's own: the user sees the same items either way.
+    QMenuBar* bar = host->frame()->menuBar();
+    auto shown = [&](QMenu* m) {
+        bar->setActiveAction(m->menuAction());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(m->isVisible());
+        const QImage image = m->grab().toImage();
+        m->hide();
+        QCoreApplication::processEvents();
+        return image;
+    };
+    for (int i = 0; i < 3; ++i) {
+        QMenu* own = menu(i);
+        const QImage mine = shown(own);  // the Window menu has its list now
+        QMenu* literal = bar->addMenu(own->title());
+        const std::vector<std::string> texts = items_of(own);
+        const QList<QAction*> actions = own->actions();
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            const QAction* from = actions[static_cast<qsizetype>(k)];
+            if (texts[k] == "-") {
+                literal->addSeparator();
+                continue;
+            }
+            QAction* a = literal->addAction(QString::fromStdString(texts[k]));
+            a->setEnabled(from->isEnabled());
+            a->setCheckable(from->isCheckable());
+            a->setChecked(from->isChecked());
+        }
+        const QImage expected = shown(literal);
+        EXPECT_FALSE(mine.isNull());
+        EXPECT_EQ(mine.size(), expected.size()) << i;
+        EXPECT_TRUE(mine == expected) << "menu " << i << " looks different";
+        bar->removeAction(literal->menuAction());
+        delete literal;
+    }
+}
+
+TEST_F(QtHostTest, MenuItemsAreNamedWithoutTheirShortcut)
+{
+    struct Item {
+        int menu;
+        int index;
+        const char* name;
+        const char* key;
+    };
+    const Item items[] = {
+        {0, 0, "Save", ""},         {0, 7, "Exit", ""},          {1, 0, "Undo", "Ctrl+Z"},
+        {1, 2, "Cut", "Ctrl+X"},    {1, 3, "Copy", "Ctrl+C"},    {1, 4, "Paste", "Ctrl+V"},
+        {1, 5, "Delete", ""},       {2, 0, "Cascade", "Shift+F5"}, {2, 1, "Tile", "Shift+F4"},
+        {2, 2, "Arrange Icons", ""},
+    };
+    for (const Item& it : items) {
+        QAccessibleInterface* m = QAccessible::queryAccessibleInterface(menu(it.menu));
+        ASSERT_NE(m, nullptr);
+        QAccessibleInterface* item = m->child(it.index);
+        ASSERT_NE(item, nullptr) << it.name;
+        EXPECT_EQ(item->role(), QAccessible::MenuItem) << it.name;
+        EXPECT_EQ(item->text(QAccessible::Name), it.name);
+        if (*it.key != 0) {
+            EXPECT_EQ(item->text(QAccessible::Accelerator), it.key) << it.name;
+        }
+    }
 }
 
 TEST_F(QtHostTest, WindowMenuListsTheSubWindowsBelowItsItems)
