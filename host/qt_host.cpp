@@ -83,7 +83,12 @@ void QtHost::console_changed(unsigned what, int first_line, int last_line)
 
 std::string QtHost::clipboard_text()
 {
-    return to_latin1(QGuiApplication::clipboard()->text());
+    // A paste uses at most Console::PASTE_LIMIT characters, so only those are
+    // converted, whatever the clipboard holds. A character takes one or two
+    // UTF-16 units: twice the limit in units holds at least the limit in
+    // characters, and a pair cut at the end lies past what is used.
+    const QString text = QGuiApplication::clipboard()->text();
+    return to_latin1(text.left(2 * Console::PASTE_LIMIT));
 }
 
 void QtHost::set_clipboard_text(std::string_view text)

@@ -366,6 +366,33 @@ TEST(Latin1, ClipboardTextBecomesSingleBytes)
     EXPECT_EQ(to_latin1(QString::fromUtf8("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x90\x84z")), "a\xe9??z");
 }
 
+// Only the characters a paste uses are converted, and they are the first
+// PASTE_LIMIT characters whether they take one UTF-16 unit or two.
+TEST(Latin1, ClipboardGivesItsFirstCharactersOnly)
+{
+    const QString cow = QString::fromUtf8("\xf0\x9f\x90\x84");  // two UTF-16 units
+    const std::size_t limit = Console::PASTE_LIMIT;
+    struct {
+        const char* label;
+        QString clipboard;
+        std::string first;  // what the first PASTE_LIMIT bytes must be
+    } const cases[] = {
+        {"one-unit characters", QString(3 * Console::PASTE_LIMIT, QLatin1Char('a')) + "z", std::string(limit, 'a')},
+        {"two-unit characters", cow.repeated(3 * Console::PASTE_LIMIT), std::string(limit, '?')},
+        {"a pair at the limit", QString(Console::PASTE_LIMIT - 1, QChar(0xe9)) + cow + "bbb",
+         std::string(limit - 1, '\xe9') + "?"},
+        {"shorter than the limit", QStringLiteral("12\r34"), "12\r34"},
+    };
+    QtHost host;
+    for (const auto& c : cases) {
+        QGuiApplication::clipboard()->setText(c.clipboard);
+        const std::string got = host.clipboard_text();
+        ASSERT_GE(got.size(), c.first.size()) << c.label;
+        EXPECT_EQ(got.substr(0, limit), c.first) << c.label;
+        EXPECT_LE(got.size(), 2 * limit) << c.label << ": converted more than a paste can use";
+    }
+}
+
 TEST(CommandLineTail, SkipsTheProgramName)
 {
     const std::pair<const char*, const char*> cases[] = {
