@@ -14,7 +14,7 @@ namespace {
 class NullHost : public herd::ConsoleHost {
 public:
     void attend_to_events() override {}
-    void wait_for_event() override {}
+    bool wait_for_event() override { return false; }
     void console_changed(unsigned, int, int) override {}
     std::string clipboard_text() override { return {}; }
     void set_clipboard_text(std::string_view) override {}

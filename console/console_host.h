@@ -33,8 +33,10 @@ public:
 
     // Handle the events that are pending now, then return.
     virtual void attend_to_events() = 0;
-    // Block until at least one event has been handled.
-    virtual void wait_for_event() = 0;
+    // Block until at least one event has been handled; false, at once, when
+    // this host will never have another event (standard streams), so a wait
+    // that depends on one ends instead.
+    virtual bool wait_for_event() = 0;
 
     // Lines first_line..last_line (store indices, inclusive; last < first when
     // none) and the parts named by `what` need drawing again.
@@ -55,14 +57,6 @@ public:
 
     // Destroy the windows and end the process. Never returns.
     [[noreturn]] virtual void end_process(int status) = 0;
-
-    // A host with a line source of its own (standard input) delivers typed
-    // lines itself: up to `room` bytes of one line followed by CR LF, or 0 when
-    // the source has run dry. Hosts that return false leave typing to the keys.
-    virtual bool has_line_source() const { return false; }
-    virtual int read_source_line(char* /*buffer*/, int /*room*/) { return 0; }
-    // A host without a window to leave open ends the process with the run.
-    virtual bool ends_with_run() const { return false; }
 };
 
 }  // namespace herd

@@ -28,7 +28,7 @@ constexpr PatternStep TABLE_ROW_STEPS[] = {
 // Room for `more` further characters in the record.
 void reserve_more(Console& con, std::size_t more)
 {
-    ByteBuffer& rec = con.record_buffer();
+    ByteBuffer& rec = con.output().record();
     if (!rec.reserve(rec.size() + more, RECORD_FIRST, RECORD_STEP))
         buffer_failed(con);
 }
@@ -37,7 +37,7 @@ void reserve_more(Console& con, std::size_t more)
 // in the number-text buffer; returns its length.
 int number_text(Console& con, std::int32_t v, int min_digits)
 {
-    ByteBuffer& num = con.number_buffer();
+    ByteBuffer& num = con.output().number();
     if (!num.reserve(NUMBER_TEXT_SIZE, NUMBER_TEXT_SIZE, NUMBER_TEXT_SIZE))
         buffer_failed(con);
     min_digits = std::clamp(min_digits, 1, static_cast<int>(NUMBER_TEXT_SIZE) - 2);
@@ -59,29 +59,45 @@ int number_text(Console& con, std::int32_t v, int min_digits)
     return static_cast<int>(num.size());
 }
 
-// Terminate the record and hand it over through the transfer buffer: a record
-// longer than the buffer reaches the console as several lines.
-void end_record(Console& con)
+// Hand `length` bytes of the record buffer over through the transfer buffer,
+// then CR LF: a record longer than the buffer reaches the console as several
+// lines. The record is emptied first, so that a close handled while the
+// console attends to its events in between finds no record pending and never
+// shows this one a second time.
+void hand_over(Console& con, std::size_t length, bool add_terminator)
 {
-    reserve_more(con, 2);
-    ByteBuffer& rec = con.record_buffer();
-    rec.push_back('\r');
-    rec.push_back('\n');
-    char* transfer = con.transfer_buffer();
-    for (std::size_t pos = 0; pos < rec.size();) {
-        const std::size_t chunk = std::min<std::size_t>(Console::TRANSFER_SIZE, rec.size() - pos);
-        std::memcpy(transfer, rec.data() + pos, chunk);
+    ByteBuffer& rec = con.output().record();
+    const char* data = rec.data();
+    rec.clear();
+    static constexpr char TERMINATOR[] = {'\r', '\n'};
+    const std::size_t total = length + (add_terminator ? 2 : 0);
+    char* transfer = con.output().transfer();
+    for (std::size_t pos = 0; pos < total;) {
+        const std::size_t chunk = std::min<std::size_t>(OutputChannel::TRANSFER_SIZE, total - pos);
+        const std::size_t from_record = pos < length ? std::min(chunk, length - pos) : 0;
+        if (from_record != 0)
+            std::memcpy(transfer, data + pos, from_record);
+        for (std::size_t i = from_record; i < chunk; ++i)
+            transfer[i] = TERMINATOR[pos + i - length];
         pos += chunk;
         con.console_write(transfer, static_cast<int>(chunk));
     }
-    rec.clear();
+}
+
+void end_record(Console& con)
+{
+    reserve_more(con, 2);
+    ByteBuffer& rec = con.output().record();
+    rec.push_back('\r');
+    rec.push_back('\n');
+    hand_over(con, rec.size(), /*add_terminator=*/false);
 }
 
 void begin_record(Console& con)
 {
     con.host().attend_to_events();
     reserve_more(con, 0);
-    con.record_buffer().clear();
+    con.output().record().clear();
 }
 
 void put_integer_field(Console& con, std::int32_t v, int width, int min_digits)
@@ -89,7 +105,7 @@ void put_integer_field(Console& con, std::int32_t v, int width, int min_digits)
     const int n = number_text(con, v, min_digits);
     const std::size_t w = static_cast<std::size_t>(std::max(width, 0));
     reserve_more(con, w);
-    ByteBuffer& rec = con.record_buffer();
+    ByteBuffer& rec = con.output().record();
     if (n > width) {
         for (std::size_t i = 0; i < w; ++i)
             rec.push_back('*');
@@ -97,7 +113,7 @@ void put_integer_field(Console& con, std::int32_t v, int width, int min_digits)
     }
     for (int i = n; i < width; ++i)
         rec.push_back(' ');
-    rec.append(con.number_buffer().data(), static_cast<std::size_t>(n));
+    rec.append(con.output().number().data(), static_cast<std::size_t>(n));
 }
 
 int read_number(std::string_view s, std::size_t& i)
@@ -144,6 +160,13 @@ int prepare_steps(std::string_view text, PatternStep* steps)
 
 }  // namespace
 
+void complete_pending_record(Console& con)
+{
+    // The storage the record could not grow into is not needed: the
+    // terminator is added on the way through the transfer buffer.
+    hand_over(con, con.output().record().size(), /*add_terminator=*/true);
+}
+
 const EditPattern TABLE_ROW_PATTERN = {"55(4I11)", TABLE_ROW_STEPS,
                                        static_cast<int>(std::size(TABLE_ROW_STEPS))};
 
@@ -155,7 +178,7 @@ void write_free_form(Console& con, std::initializer_list<Item> items)
 void write_free_form(Console& con, const Item* items, int count)
 {
     begin_record(con);
-    ByteBuffer& rec = con.record_buffer();
+    ByteBuffer& rec = con.output().record();
     reserve_more(con, 1);
     rec.push_back(' ');  // column 1 is a blank, and it is shown
     bool after_integer = false;
@@ -173,7 +196,7 @@ void write_free_form(Console& con, const Item* items, int count)
             rec.push_back(' ');
             if (item.value >= 0)
                 rec.push_back(' ');
-            rec.append(con.number_buffer().data(), static_cast<std::size_t>(n));
+            rec.append(con.output().number().data(), static_cast<std::size_t>(n));
             after_integer = true;
         }
     }

@@ -52,4 +52,8 @@ void write_free_form(Console& con, const Item* items, int count);
 void write_with_pattern(Console& con, const EditPattern& pattern, std::initializer_list<std::int32_t> values);
 void write_with_pattern(Console& con, const EditPattern& pattern, const std::int32_t* values, int count);
 
+// A record begun and not yet handed over (its buffer could not grow) is
+// ended and shown as it stands; closing the channels does this first.
+void complete_pending_record(Console& con);
+
 }  // namespace herd

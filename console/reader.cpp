@@ -106,7 +106,7 @@ std::int32_t repeat_count(const char* text, std::size_t length)
 
 void read_integer(Console& con, std::int32_t& target)
 {
-    ReaderState& state = con.reader_state();
+    ReaderState& state = con.reader();
     ByteBuffer& record = state.record;
     ByteBuffer& value = state.value_text;
 

@@ -5,7 +5,7 @@
 // written and flushed. A failed save therefore never destroys the transcript
 // saved before it, and it leaves text_saved as it was, so closing still asks.
 
-#include "console.h"
+#include "transcript.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -47,7 +47,7 @@ mode_t mode_for(const std::string& path)
 
 class Writer {
 public:
-    Writer(int fd, Console::WriteFn fn) : fd_(fd), write_(fn) { buffer_.reserve(CHUNK); }
+    Writer(int fd, Transcript::WriteFn fn) : fd_(fd), write_(fn) { buffer_.reserve(CHUNK); }
     bool put(std::string_view bytes)
     {
         for (char c : bytes) {
@@ -74,13 +74,60 @@ public:
 
 private:
     int fd_;
-    Console::WriteFn write_;
+    Transcript::WriteFn write_;
     std::string buffer_;
 };
 
 }  // namespace
 
-void Console::write_transcript()
+void Transcript::save()
+{
+    if (transcript_path_.empty())
+        save_as();
+    else
+        write_transcript();
+}
+
+void Transcript::save_as()
+{
+    if (!ask_transcript_name())
+        return;
+    caption_ = transcript_title_;
+    host_.console_changed(CHANGE_CAPTION, 0, -1);
+    write_transcript();
+}
+
+bool Transcript::ask_to_save()
+{
+    switch (host_.ask_save_question()) {
+    case SaveAnswer::yes:
+        if (transcript_path_.empty()) {
+            if (ask_transcript_name())
+                write_transcript();
+        } else {
+            write_transcript();
+        }
+        return true;
+    case SaveAnswer::no:
+        return true;
+    case SaveAnswer::cancel:
+        return false;
+    }
+    return false;
+}
+
+bool Transcript::ask_transcript_name()
+{
+    std::optional<std::string> chosen = host_.ask_save_path(transcript_path_);
+    if (!chosen || chosen->empty())
+        return false;
+    transcript_path_ = std::move(*chosen);
+    const std::size_t slash = transcript_path_.find_last_of('/');
+    transcript_title_ = slash == std::string::npos ? transcript_path_ : transcript_path_.substr(slash + 1);
+    return true;
+}
+
+void Transcript::write_transcript()
 {
     const std::string& path = transcript_path_;
     std::string temp = folder_of(path) + "/.herd-transcript-XXXXXX";
@@ -91,7 +138,7 @@ void Console::write_transcript()
     }
     ::fchmod(fd, mode_for(path));
 
-    Writer out(fd, transcript_write_ != nullptr ? transcript_write_ : system_write);
+    Writer out(fd, write_ != nullptr ? write_ : system_write);
     bool ok = true;
     for (int i = 0; ok && i < store_.line_count(); ++i)
         ok = out.put(store_.line(i)) && out.put("\r\n");

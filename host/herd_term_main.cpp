@@ -36,6 +36,7 @@ int main(int argc, char** argv)
         return options.status;
     herd::TermHost host(stdin, stdout, stderr);
     herd::Console console(host);
+    console.set_line_source(host.line_source());
     if (!console.open())
         return 0;
     herd::run_projection(console);

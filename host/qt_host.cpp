@@ -65,9 +65,10 @@ void QtHost::attend_to_events()
     QCoreApplication::processEvents();
 }
 
-void QtHost::wait_for_event()
+bool QtHost::wait_for_event()
 {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return true;
 }
 
 void QtHost::console_changed(unsigned what, int first_line, int last_line)

@@ -36,7 +36,7 @@ public:
     TextWindow* text_window() const { return text_window_; }
 
     void attend_to_events() override;
-    void wait_for_event() override;
+    bool wait_for_event() override;
     void console_changed(unsigned what, int first_line, int last_line) override;
     std::string clipboard_text() override;
     void set_clipboard_text(std::string_view text) override;

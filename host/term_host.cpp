@@ -6,13 +6,6 @@
 
 namespace herd {
 
-void TermHost::wait_for_event()
-{
-    // Standard streams bring no window events; the run only waits in reads,
-    // which the line source answers, and it ends with the run.
-    end_process(0);
-}
-
 void TermHost::line_shown(std::string_view line, Stream stream)
 {
     std::FILE* f = stream == Stream::output ? out_ : err_;
@@ -48,24 +41,21 @@ void TermHost::end_process(int status)
     std::exit(status);
 }
 
-int TermHost::read_source_line(char* buffer, int room)
+int StreamLineSource::next_line(char* buffer, int room)
 {
     // Only the first characters of a line are ever used, so a line of any
     // length costs no more memory than they do: the rest is read and dropped.
-    const int keep = room - 2;
     int n = 0;
     bool any = false;
     int c;
     while ((c = getc_unlocked(in_)) != EOF && c != '\n') {
         any = true;
-        if (n < keep)
+        if (n < room)
             buffer[n++] = static_cast<char>(c);
     }
     if (c == EOF && !any)
-        return 0;
-    buffer[n] = '\r';
-    buffer[n + 1] = '\n';
-    return n + 2;
+        return -1;
+    return n;
 }
 
 }  // namespace herd

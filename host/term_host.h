@@ -4,20 +4,37 @@
 #pragma once
 
 #include "console/console_host.h"
+#include "console/line_source.h"
 
 #include <cstdio>
 
 namespace herd {
+
+// Typed lines read from a stream; it runs dry at the stream's end.
+class StreamLineSource : public LineSource {
+public:
+    explicit StreamLineSource(std::FILE* in) : in_(in) {}
+
+    int next_line(char* buffer, int room) override;
+
+private:
+    std::FILE* in_;
+};
 
 class TermHost : public ConsoleHost {
 public:
     // The exit status when standard output cannot be written.
     static constexpr int OUTPUT_FAILED = 1;
 
-    TermHost(std::FILE* in, std::FILE* out, std::FILE* err) : in_(in), out_(out), err_(err) {}
+    TermHost(std::FILE* in, std::FILE* out, std::FILE* err) : lines_(in), out_(out), err_(err) {}
+
+    // Standard input, for Console::set_line_source.
+    LineSource* line_source() { return &lines_; }
 
     void attend_to_events() override {}
-    void wait_for_event() override;
+    // Standard streams bring no window events: the end-of-run wait ends at
+    // once, and with it the process.
+    bool wait_for_event() override { return false; }
     void console_changed(unsigned, int, int) override {}
     void line_shown(std::string_view line, Stream stream) override;
     std::string clipboard_text() override { return {}; }
@@ -26,15 +43,12 @@ public:
     void show_notice(std::string_view text) override;
     std::optional<std::string> ask_save_path(std::string_view) override { return std::nullopt; }
     [[noreturn]] void end_process(int status) override;
-    bool has_line_source() const override { return true; }
-    int read_source_line(char* buffer, int room) override;
-    bool ends_with_run() const override { return true; }
 
 private:
     // One line on standard error saying why, then OUTPUT_FAILED.
     [[noreturn]] void output_failed(int error);
 
-    std::FILE* in_;
+    StreamLineSource lines_;
     std::FILE* out_;
     std::FILE* err_;
 };

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -74,10 +75,17 @@ public:
     std::string clipboard;
     int attends = 0;
 
-    // An optional line source (the terminal front end's shape).
-    bool use_line_source = false;
-    std::deque<std::string> source_lines;  // without terminators; empty deque: dry
-    bool end_with_run = false;
+    // Typed lines from a stream instead of the keys (the terminal front
+    // end's shape): whole lines without terminators; an empty deque is dry.
+    void feed_lines(std::deque<std::string> lines)
+    {
+        source_lines_.lines = std::move(lines);
+        console.set_line_source(&source_lines_);
+    }
+    const std::deque<std::string>& source_lines() const { return source_lines_.lines; }
+    // No event will ever come once the queue is empty (standard streams):
+    // waits end instead of failing the test.
+    bool no_more_events = false;
     std::vector<std::pair<std::string, Stream>> shown;
 
     std::vector<std::string> lines() const
@@ -94,11 +102,15 @@ public:
         while (!events_.empty() && events_.front().now)
             run_front();
     }
-    void wait_for_event() override
+    bool wait_for_event() override
     {
-        if (events_.empty())
+        if (events_.empty()) {
+            if (no_more_events)
+                return false;
             throw ScriptExhausted();
+        }
         run_front();
+        return true;
     }
     void console_changed(unsigned what, int first, int last) override { redraws.push_back({what, first, last}); }
     void line_shown(std::string_view line, Stream s) override { shown.emplace_back(std::string(line), s); }
@@ -124,24 +136,6 @@ public:
         return a;
     }
     [[noreturn]] void end_process(int status) override { throw ProcessEnded{status}; }
-    bool has_line_source() const override { return use_line_source; }
-    int read_source_line(char* buffer, int room) override
-    {
-        if (source_lines.empty())
-            return 0;
-        std::string l = source_lines.front();
-        source_lines.pop_front();
-        int n = 0;
-        for (char c : l) {
-            if (n == room - 2)
-                break;
-            buffer[n++] = c;
-        }
-        buffer[n++] = '\r';
-        buffer[n++] = '\n';
-        return n;
-    }
-    bool ends_with_run() const override { return end_with_run; }
 
 private:
     struct Queued {
@@ -155,6 +149,20 @@ private:
         e(console);
     }
     std::deque<Queued> events_;
+
+    struct Lines : LineSource {
+        std::deque<std::string> lines;
+        int next_line(char* buffer, int room) override
+        {
+            if (lines.empty())
+                return -1;
+            const std::string l = std::move(lines.front());
+            lines.pop_front();
+            const int n = std::min(static_cast<int>(l.size()), room);
+            std::copy_n(l.data(), n, buffer);
+            return n;
+        }
+    } source_lines_;
 };
 
 // Run `body`, which must end the process; the status it ended with.

@@ -187,7 +187,7 @@ TEST_F(EndOfRun, WriteFailurePartWayKeepsTheOldFileAndTextSaved)
         write(host.console, "row " + std::to_string(i));
     host.path_answers.push_back(target.string());
     writes_before_failure = 3;
-    host.console.set_transcript_writer(failing_write);
+    host.console.transcript().set_writer(failing_write);
     host.console.command(Command::save);
     EXPECT_EQ(host.notices, std::vector<std::string>{"I/O error while writing file"});
     EXPECT_EQ(read_file(target), "previous transcript\r\n");
@@ -298,7 +298,7 @@ TEST_F(EndOfRun, ExitStatusesOfEachEnd)
     {
         // A host without a window ends with the run itself.
         ScriptedHost h;
-        h.end_with_run = true;
+        h.no_more_events = true;
         EXPECT_EQ(exit_status_of([&] { report_run_error(h.console, READ_PAST_END_OF_FILE, "READ"); }), -1);
         EXPECT_EQ(h.save_questions, 0);
     }

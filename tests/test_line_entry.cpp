@@ -26,6 +26,14 @@ void keys(Console& con, std::string_view s)
         con.key_char(c);
 }
 
+// Table rows up to the store's character bound, as a long run leaves it.
+void fill_store(Console& con)
+{
+    const std::string row(44, 'r');
+    for (int i = 0; i < LineStore::CHAR_CAPACITY / 44 + 10; ++i)
+        write(con, row);
+}
+
 TEST(LineEntry, EditingKeysOnTheLineBeingTyped)
 {
     struct {
@@ -50,14 +58,53 @@ TEST(LineEntry, EditingKeysOnTheLineBeingTyped)
         {"escape and line feed are inserted", [](Console& c) { keys(c, "a\x1b\nb"); }, "a\x1b\nb", 4},
         {"backspace at the start does nothing", [](Console& c) { keys(c, "a"); c.key(Key::left); keys(c, "\b"); }, "a", 0},
     };
-    for (const auto& c : cases) {
-        ScriptedHost h;
-        write(h.console, "prompt");
-        c.act(h.console);
-        EXPECT_EQ(typed(h), c.line) << c.label;
-        EXPECT_EQ(h.console.caret_pos(), c.caret) << c.label;
-        EXPECT_EQ(h.lines().size(), 2u) << c.label;
+    // From an empty store and from a full one, where every byte typed or
+    // inserted drops old lines and the view must follow.
+    for (const bool full : {false, true}) {
+        for (const auto& c : cases) {
+            const std::string label = std::string(c.label) + (full ? " (full store)" : "");
+            ScriptedHost h;
+            h.console.set_view_size(10, 40);
+            if (full)
+                fill_store(h.console);
+            const int lines_before = h.console.store().line_count();
+            write(h.console, "prompt");
+            c.act(h.console);
+            EXPECT_EQ(typed(h), c.line) << label;
+            EXPECT_EQ(h.console.caret_pos(), c.caret) << label;
+            EXPECT_EQ(h.lines()[h.lines().size() - 2], "prompt") << label;
+            if (!full)
+                EXPECT_EQ(h.lines().size(), 2u) << label;
+            else
+                EXPECT_LE(h.console.store().line_count(), lines_before + 2) << label;
+            EXPECT_LE(h.console.first_row(), h.console.max_first_row()) << label;
+        }
     }
+}
+
+TEST(LineEntry, InsertIntoAFullStoreKeepsTheViewAndTheDragLine)
+{
+    ScriptedHost h;
+    Console& con = h.console;
+    con.set_view_size(10, 40);
+    fill_store(con);
+    write(con, "prompt");
+    keys(con, "abc");
+    con.mouse_press(con.store().line_count() - 2, 0);  // on the prompt
+    h.redraws.clear();
+    const int lines_before = con.store().line_count();
+    for (int i = 0; i < 200; ++i)
+        con.key(Key::insert);
+    EXPECT_EQ(typed(h), "abc" + std::string(200, ' '));
+    EXPECT_EQ(con.caret_pos(), 3);
+    ASSERT_LT(con.store().line_count(), lines_before);  // old lines made room
+    EXPECT_EQ(con.first_row(), con.max_first_row());
+    bool lines_changed = false;
+    for (const auto& r : h.redraws)
+        lines_changed |= (r.what & CHANGE_LINES) != 0;
+    EXPECT_TRUE(lines_changed) << "the host must learn that the line count moved";
+    con.mouse_drag(0, 3);
+    EXPECT_EQ(con.selected_text(), "pro") << "the drag stays on the line where it began";
 }
 
 TEST(LineEntry, KeysOnAFreshLineChangeNothing)

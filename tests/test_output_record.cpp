@@ -134,9 +134,9 @@ TEST(OutputRecord, RecordBufferGrowsInSteps)
 {
     ScriptedHost host;
     write_free_form(host.console, {Item::of_text("short")});
-    EXPECT_EQ(host.console.record_buffer().capacity(), 1024u);
+    EXPECT_EQ(host.console.output().record().capacity(), 1024u);
     write_free_form(host.console, {Item::of_text(std::string(5000, 'y'))});
-    EXPECT_EQ(host.console.record_buffer().capacity(), 1024u + 8192u);
+    EXPECT_EQ(host.console.output().record().capacity(), 1024u + 8192u);
     EXPECT_EQ(host.lines().size(), 1u + 20u);  // 5003 bytes through 256-byte writes
 }
 

@@ -64,8 +64,7 @@ std::vector<std::string> run_reads(ScriptedHost& h, int reads)
 
 std::vector<std::string> read_source(const std::vector<std::string>& lines, int reads, ScriptedHost& h)
 {
-    h.use_line_source = true;
-    h.source_lines.assign(lines.begin(), lines.end());
+    h.feed_lines(std::deque<std::string>(lines.begin(), lines.end()));
     script_close(h);
     return run_reads(h, reads);
 }
@@ -144,7 +143,7 @@ TEST(Reader, TypedLinesFromALineSource)
     for (const TypedLines& row : TYPED_LINES) {
         ScriptedHost h;
         EXPECT_EQ(read_source(row.lines, static_cast<int>(row.results.size()), h), row.results) << row.label;
-        EXPECT_TRUE(h.source_lines.empty()) << row.label << ": lines left unread";
+        EXPECT_TRUE(h.source_lines().empty()) << row.label << ": lines left unread";
     }
 }
 
@@ -164,10 +163,9 @@ TEST(Reader, TabsOpenToTheNextMultipleOfEightInTheRecord)
     for (const auto& c : cases) {
         ScriptedHost h;
         std::int32_t target = UNTOUCHED;
-        h.use_line_source = true;
-        h.source_lines = {c.line};
+        h.feed_lines({c.line});
         read_integer(h.console, target);
-        const ByteBuffer& record = h.console.reader_state().record;
+        const ByteBuffer& record = h.console.reader().record;
         EXPECT_EQ(std::string(record.data(), record.size()), c.record) << c.line;
     }
 }
@@ -260,8 +258,8 @@ TEST(Reader, IllegalCharacterTypedEndsTheRunWithTheReport)
 TEST(Reader, DryLineSourceEndsTheRunWithTheReport)
 {
     ScriptedHost h;
-    h.use_line_source = true;
-    h.end_with_run = true;  // the terminal's shape: no window to leave open
+    h.feed_lines({});
+    h.no_more_events = true;  // the terminal's shape: no window to leave open
     std::int32_t target = 3;
     EXPECT_EQ(exit_status_of([&] { read_integer(h.console, target); }), -1);
     EXPECT_EQ(target, 3);
@@ -298,30 +296,28 @@ TEST(Reader, StorageThatCannotBeHadEndsTheRunWithTheReport)
         allowed_allocations = c.allowed;
         h.console.set_allocator(failing_after);
         // A line source, so that tabs reach the reader as tabs.
-        h.use_line_source = true;
-        h.source_lines = {c.line};
+        h.feed_lines({c.line});
         script_close(h);
         std::int32_t target = 3;
         EXPECT_EQ(exit_status_of([&] { read_integer(h.console, target); }), -1) << c.label;
         EXPECT_EQ(target, 3) << c.label;
         EXPECT_EQ(report_message(h), NO_BUFFER) << c.label;
-        EXPECT_FALSE(h.console.reader_state().record.allocated()) << c.label << ": released by the report";
+        EXPECT_FALSE(h.console.reader().record.allocated()) << c.label << ": released by the report";
     }
 }
 
 TEST(Reader, BuffersAreKeptFromOneReadToTheNext)
 {
     ScriptedHost h;
-    h.use_line_source = true;
-    h.source_lines = {"1", "2"};
+    h.feed_lines({"1", "2"});
     std::int32_t target = 0;
     read_integer(h.console, target);
-    const char* record = h.console.reader_state().record.data();
-    const char* value = h.console.reader_state().value_text.data();
+    const char* record = h.console.reader().record.data();
+    const char* value = h.console.reader().value_text.data();
     read_integer(h.console, target);
     EXPECT_EQ(target, 2);
-    EXPECT_EQ(h.console.reader_state().record.data(), record);
-    EXPECT_EQ(h.console.reader_state().value_text.data(), value);
+    EXPECT_EQ(h.console.reader().record.data(), record);
+    EXPECT_EQ(h.console.reader().value_text.data(), value);
 }
 
 }  // namespace

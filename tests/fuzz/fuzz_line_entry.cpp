@@ -3,7 +3,9 @@
 // hold together: the caret on the line being typed, the selection on one
 // existing line, the view within its ranges, the store within its bounds.
 //
-// Input: byte pairs (action, argument).
+// Input: one byte choosing the starting store (odd: full to its character
+// bound, so that every byte typed or inserted drops old lines), then byte
+// pairs (action, argument).
 #include "tests/scripted_host.h"
 
 #include <cstddef>
@@ -136,13 +138,25 @@ void act(ScriptedHost& h, std::uint8_t action, std::uint8_t arg)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    if (size == 0)
+        return 0;
     ScriptedHost host;
     Console& con = host.console;
+    if (data[0] & 1) {
+        // Few long lines fill it quickly; the table rows after them are what a
+        // long run leaves at the end.
+        const std::string filler_line(8000, 'F');
+        for (int i = 0; i < LineStore::CHAR_CAPACITY / 8000; ++i)
+            con.console_write(filler_line.data(), static_cast<int>(filler_line.size()));
+        const std::string row = "          1          1          0          1";
+        while (con.store().char_count() + static_cast<int>(row.size()) <= LineStore::CHAR_CAPACITY)
+            con.console_write(row.data(), static_cast<int>(row.size()));
+    }
     for (const char* l : {" MOTHERS AGE WHEN FEMALE CALF  1 IS BORN", "", "   two  words "})
         con.console_write(l, static_cast<int>(std::char_traits<char>::length(l)));
     check_invariants(con);
     try {
-        for (std::size_t i = 0; i + 1 < size; i += 2) {
+        for (std::size_t i = 1; i + 1 < size; i += 2) {
             act(host, data[i], data[i + 1]);
             check_invariants(con);
         }

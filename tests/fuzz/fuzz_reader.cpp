@@ -110,9 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lines.push_back(line);
 
     ScriptedHost host;
-    host.use_line_source = true;
-    host.end_with_run = true;
-    host.source_lines = lines;
+    host.feed_lines(lines);
+    host.no_more_events = true;
     Model model{lines, {}};
 
     for (int r = 0; r < READS; ++r) {
@@ -134,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         check(outcome == Outcome::value || outcome == Outcome::unchanged);
         check(target == expected);
-        const herd::ReaderState& s = host.console.reader_state();
+        const herd::ReaderState& s = host.console.reader();
         check(0 <= s.delivered_pos && s.delivered_pos <= s.delivered_length && s.delivered_length <= 256);
     }
     return 0;
