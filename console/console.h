@@ -43,6 +43,7 @@ enum ErrorCode : std::int32_t {
 class Console {
 public:
     static constexpr int READ_ROOM = 256;  // console_read_line delivery
+    static constexpr int PASTE_LIMIT = LineEntry::PASTE_LIMIT;
 
     explicit Console(ConsoleHost& host) : host_(host) {}
     Console(const Console&) = delete;
