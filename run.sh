@@ -2,7 +2,7 @@
 # Set up, build and start herd (it needs a display; see the README for Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")"
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run
 # Building herd alone needs no test libraries; a folder that test.sh has
 # configured keeps its tests.
 if [ ! -f build/CMakeCache.txt ]; then

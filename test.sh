@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Set up, build and run every test: unit, widget and end-to-end tests, the
-# unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# a bounded run of each fuzzer.
+# Debian package unpacked and checked, the unit tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded run of each
+# fuzzer (HERD_FUZZ_SECONDS each, 60 by default).
 set -euo pipefail
 cd "$(dirname "$0")"
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 jobs=$(nproc)
 
 echo "== build and test"
@@ -12,6 +13,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DHERD_
   -DHERD_REQUIRE_E2E=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== the Debian package, unpacked and checked"
+bash scripts/check-package.sh build
 
 echo "== unit tests under ASan and UBSan"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DHERD_SANITIZE=ON -DHERD_WITH_QT=OFF \

@@ -104,7 +104,11 @@ OptionsOutcome read_program_options(const ProgramDescription& p, int argc, char*
         return finish_output(p, out, err);
     }
     if (version) {
-        std::fprintf(out, "%.*s (herd) %s\n", static_cast<int>(p.name.size()), p.name.data(), HERD_VERSION);
+        // Named after the project too when the program is not the project's namesake.
+        if (p.name == "herd")
+            std::fprintf(out, "herd %s\n", HERD_VERSION);
+        else
+            std::fprintf(out, "%.*s (herd) %s\n", static_cast<int>(p.name.size()), p.name.data(), HERD_VERSION);
         return finish_output(p, out, err);
     }
     return outcome;

@@ -12,7 +12,7 @@ namespace herd {
 
 enum class OptionKind {
     help,           // prints the usage on `out`; the program ends with status 0
-    version,        // prints "<program> (herd) <version>" on `out`; status 0
+    version,        // prints "herd 1.0.0" or "herd-term (herd) 1.0.0" on `out`; status 0
     flag,           // switches a behaviour on; the program asks OptionsOutcome::has
     foreign,        // read by a library from argv itself (Qt's -reverse): accepted, not listed
     foreign_value,  // the same with a value, in the next argument or after '='

@@ -1,15 +1,42 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing herd needs.
-# Does nothing when they are all present already.
+# Installs the Debian packages herd needs, by need:
+#   scripts/install-deps.sh run    building and running herd and herd-term
+#   scripts/install-deps.sh test   that, and what the tests, benchmarks,
+#                                  fuzzers and package checks add
+# Does nothing when they are all present. apt's output goes to
+# build/install-deps.log (or $HERD_DEPS_LOG); the screen gets one line per step.
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config
-  qt6-base-dev libgl-dev
-  libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev
-  xvfb xauth xdotool imagemagick poppler-utils fonts-dejavu-core
+need=${1:-run}
+
+# One package per line, so that a new need is one added line.
+run_packages=(
+  build-essential
+  cmake
+  qt6-base-dev
+  libgl-dev
 )
+test_packages=(
+  libgtest-dev
+  libbenchmark-dev
+  clang
+  libclang-rt-14-dev
+  xvfb
+  xauth
+  xdotool
+  imagemagick
+  poppler-utils
+  fonts-dejavu-core
+  desktop-file-utils
+  man-db
+  lintian
+)
+
+case $need in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -17,8 +44,37 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  # sudo -n fails rather than asks when no password is cached; a plain sudo
+  # would then ask on the terminal, which is fine, so only its absence and
+  # an outright refusal count as "no working sudo".
+  if command -v sudo >/dev/null && sudo -v 2>/dev/null; then
+    as_root=(sudo)
+  else
+    echo "herd needs these Debian packages, which are not installed:" >&2
+    echo "  ${missing[*]}" >&2
+    echo "Install them as root, then run this again:" >&2
+    echo "  apt-get install --no-install-recommends ${missing[*]}" >&2
+    exit 3
+  fi
+fi
+
+log=${HERD_DEPS_LOG:-$(cd "$(dirname "$0")/.." && pwd)/build/install-deps.log}
+mkdir -p "$(dirname "$log")"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+step() {
+  local what=$1
+  shift
+  echo "-- $what (log: $log)"
+  if ! "${as_root[@]}" "$@" >>"$log" 2>&1; then
+    echo "FAILED: $what; the end of $log:" >&2
+    tail -n 15 "$log" >&2
+    exit 1
+  fi
+}
+: >"$log"
+step "updating the package lists" apt-get update -q
+step "installing ${#missing[@]} packages: ${missing[*]}" \
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+echo "-- done"

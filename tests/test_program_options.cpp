@@ -195,7 +195,7 @@ TEST(Programs, HelpAndVersionOnStandardOutput)
 
         const Result version = run(prog, "--version");
         EXPECT_EQ(version.status, 0) << name;
-        EXPECT_EQ(version.out, name + " (herd) " HERD_VERSION "\n");
+        EXPECT_EQ(version.out, (name == "herd" ? name : name + " (herd)") + " " HERD_VERSION "\n");
         EXPECT_EQ(version.err, "") << name;
     }
 }

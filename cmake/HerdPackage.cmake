@@ -1,0 +1,23 @@
+# cpack -G DEB: one package, herd, whose dependencies dpkg-shlibdeps reads
+# from the installed binaries, so it asks for Qt's runtime libraries and
+# never for the -dev packages the build needed.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME herd)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "herd developers <herd-devel@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "project the size of a herd year by year, in a console window")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "herd asks at which ages of the mother her first, second and third female\n\
+calf and her first, second and third male calf are born, and for how many\n\
+yearly time steps to project, and prints one row per year with the living\n\
+females, the living males and the total. The window's text can be saved as\n\
+a transcript and printed. herd-term runs the same dialogue on standard\n\
+input and output, for pipes and scripts.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)
