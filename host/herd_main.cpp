@@ -18,6 +18,7 @@ using herd::OptionKind;
 constexpr herd::ProgramOption OPTIONS[] = {
     {"--help", OptionKind::help, "show this help and exit"},
     {"--version", OptionKind::version, "show the version and exit"},
+    {"--chart", OptionKind::flag, "show a Chart window of the table beside the console"},
     {"-platform", OptionKind::foreign_value, {}},
     {"-platformpluginpath", OptionKind::foreign_value, {}},
     {"-platformtheme", OptionKind::foreign_value, {}},
@@ -75,6 +76,9 @@ int main(int argc, char** argv)
     const std::string tail = herd::command_line_tail(command_line(argc, argv));
     // The desktop hands no show mode over: the default one.
     const Qt::WindowStates show_mode = Qt::WindowNoState;
+    herd::HostOptions host_options;
+    host_options.chart = options.has("--chart");
     QApplication app(argc, argv);
-    return herd::start_console_host(herd::run_projection, tail, show_mode);
+    const auto run = [](herd::Console& con, herd::RowObserver* rows) { herd::run_projection(con, rows); };
+    return herd::start_console_host(run, tail, show_mode, host_options);
 }

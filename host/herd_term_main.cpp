@@ -1,17 +1,20 @@
 // herd-term: the projection run on standard input and output.
 #include "console/console.h"
+#include "host/csv_rows.h"
 #include "host/numeric_environment.h"
 #include "host/program_options.h"
 #include "host/term_host.h"
 #include "projection/projection_run.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
 constexpr herd::ProgramOption OPTIONS[] = {
     {"--help", herd::OptionKind::help, "show this help and exit"},
     {"--version", herd::OptionKind::version, "show the version and exit"},
+    {"--csv", herd::OptionKind::flag, "the table as CSV on standard output, all else on standard error"},
 };
 
 constexpr herd::ProgramDescription PROGRAM = {
@@ -37,7 +40,10 @@ int main(int argc, char** argv)
     herd::TermHost host(stdin, stdout, stderr);
     herd::Console console(host);
     console.set_line_source(host.line_source());
+    std::optional<herd::CsvRows> rows;
+    if (options.has("--csv"))
+        rows.emplace(host, stdout, stderr);
     if (!console.open())
         return 0;
-    herd::run_projection(console);
+    herd::run_projection(console, rows ? &*rows : nullptr);
 }

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "about_box.h"
+#include "chart_window.h"
 #include "print_lines.h"
 #include "text_sub_window.h"
 #include "text_window.h"
@@ -13,8 +14,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace herd {
 
@@ -157,6 +161,24 @@ TextWindow* MainWindow::add_text_window()
     sub->show();
     sub->text_window()->setFocus();
     return sub->text_window();
+}
+
+ChartWindow* MainWindow::add_chart_window()
+{
+    auto* sub = new ChartSubWindow;
+    mdi_->addSubWindow(sub);
+    sub->setGeometry(15 + 600 + 15, 15, 420, 300);
+    sub->show();
+    // Wide enough to show both windows, as far as the screen allows.
+    if (layout())
+        layout()->activate();
+    const int missing = sub->geometry().right() + 15 - mdi_->viewport()->width();
+    if (const QScreen* screen = QGuiApplication::primaryScreen(); missing > 0 && screen)
+        resize(std::min(width() + missing, screen->availableGeometry().width()), height());
+    // The console keeps the keyboard: typing goes on in Input/Output.
+    if (QMdiSubWindow* text = mdi_->subWindowList(QMdiArea::CreationOrder).value(0); text && text != sub)
+        mdi_->setActiveSubWindow(text);
+    return sub->chart();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

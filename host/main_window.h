@@ -15,6 +15,7 @@ class QMenu;
 
 namespace herd {
 
+class ChartWindow;
 class TextWindow;
 
 class MainWindow : public QMainWindow {
@@ -25,6 +26,8 @@ public:
 
     // The "Input/Output" window in the client area; the frame keeps it.
     TextWindow* add_text_window();
+    // The "Chart" window of --chart, to the right of the text window.
+    ChartWindow* add_chart_window();
     QMdiArea* client_area() const { return mdi_; }
     QAction* action(MenuAction a) const;
 

@@ -1,5 +1,6 @@
 #include "qt_host.h"
 
+#include "chart_window.h"
 #include "main_window.h"
 #include "text_window.h"
 
@@ -58,6 +59,18 @@ bool QtHost::create_text_window()
         return false;
     }
     return text_window_ != nullptr;
+}
+
+bool QtHost::create_chart_window()
+{
+    if (!frame_)
+        return false;
+    try {
+        chart_window_ = frame_->add_chart_window();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return chart_window_ != nullptr;
 }
 
 void QtHost::attend_to_events()
@@ -144,6 +157,7 @@ std::optional<std::string> QtHost::ask_save_path(std::string_view initial_path)
 void QtHost::end_process(int status)
 {
     text_window_ = nullptr;
+    chart_window_ = nullptr;
     frame_.reset();
     std::exit(status);
 }

@@ -14,6 +14,7 @@
 
 namespace herd {
 
+class ChartWindow;
 class MainWindow;
 class TextWindow;
 
@@ -31,9 +32,12 @@ public:
     // false when its window cannot be made.
     bool create_frame(Qt::WindowStates show_mode);
     bool create_text_window();
+    // The "Chart" window beside it (herd --chart); false when it cannot be made.
+    bool create_chart_window();
 
     MainWindow* frame() const { return frame_.get(); }
     TextWindow* text_window() const { return text_window_; }
+    ChartWindow* chart_window() const { return chart_window_; }
 
     void attend_to_events() override;
     bool wait_for_event() override;
@@ -49,6 +53,7 @@ private:
     Console console_{*this};
     std::unique_ptr<MainWindow> frame_;
     TextWindow* text_window_ = nullptr;  // owned by the frame's client area
+    ChartWindow* chart_window_ = nullptr;  // likewise
 };
 
 // Clipboard text as the console's single bytes: a character outside Latin-1

@@ -1,5 +1,6 @@
 #include "start_console_host.h"
 
+#include "chart_window.h"
 #include "qt_host.h"
 
 #include <QApplication>
@@ -21,7 +22,8 @@ std::string command_line_tail(std::string_view line)
     return std::string(line.substr(i));
 }
 
-int start_console_host(const RunEntry& run, const std::string& /*command_tail*/, Qt::WindowStates show_mode)
+int start_console_host(const RunEntry& run, const std::string& /*command_tail*/, Qt::WindowStates show_mode,
+                       const HostOptions& options)
 {
     // Lives until the process ends: the run never comes back here.
     static QtHost* host = nullptr;
@@ -34,9 +36,11 @@ int start_console_host(const RunEntry& run, const std::string& /*command_tail*/,
         return 6;
     if (!host->create_text_window())
         return 6;
+    if (options.chart && !host->create_chart_window())
+        return 6;
     host->attend_to_events();
     if (run)
-        run(host->console());
+        run(host->console(), host->chart_window());
     host->console().wait_for_close(0);
 }
 

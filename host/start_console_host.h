@@ -12,7 +12,16 @@
 
 namespace herd {
 
-using RunEntry = std::function<void(Console&)>;
+class RowObserver;
+
+// The run, given the console and the observer of its table rows (none
+// unless an option asks for one).
+using RunEntry = std::function<void(Console&, RowObserver*)>;
+
+// What the command line adds to the windows.
+struct HostOptions {
+    bool chart = false;  // a "Chart" window beside Input/Output, fed the rows
+};
 
 // Obtains the line store, creates the frame (shown with `show_mode`) and the
 // "Input/Output" window, then calls `run` once. The run ends the process
@@ -20,7 +29,8 @@ using RunEntry = std::function<void(Console&)>;
 // then ends with: 0 (no line store, no application to hold windows) or 6 (a
 // window could not be made). `command_tail` is kept for the run, which uses
 // none. A QApplication must exist.
-int start_console_host(const RunEntry& run, const std::string& command_tail, Qt::WindowStates show_mode);
+int start_console_host(const RunEntry& run, const std::string& command_tail, Qt::WindowStates show_mode,
+                       const HostOptions& options = {});
 
 // The command line with the program's own name skipped: a quoted name runs to
 // its closing quote, any other to the first blank or tab; the blanks and tabs

@@ -8,10 +8,17 @@ namespace herd {
 
 void TermHost::line_shown(std::string_view line, Stream stream)
 {
-    std::FILE* f = stream == Stream::output ? out_ : err_;
+    std::FILE* f = stream == Stream::output ? records_ : err_;
+    if (f == nullptr)
+        return;
     // A person at a terminal must see each prompt before answering it.
+    write_line(f, line, true);
+}
+
+void TermHost::write_line(std::FILE* f, std::string_view line, bool flush)
+{
     const bool written = std::fwrite(line.data(), 1, line.size(), f) == line.size() &&
-                         std::fputc('\n', f) != EOF && std::fflush(f) == 0;
+                         std::fputc('\n', f) != EOF && (!flush || std::fflush(f) == 0);
     // Rows that never arrive must not pass for a finished run. Standard error
     // has nowhere to report its own failure.
     if (!written && f == out_)

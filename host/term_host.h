@@ -44,6 +44,14 @@ public:
     std::optional<std::string> ask_save_path(std::string_view) override { return std::nullopt; }
     [[noreturn]] void end_process(int status) override;
 
+    // Where output records go: standard output unless moved (herd-term --csv
+    // moves them to standard error, and drops the table's own lines, which
+    // it writes as CSV instead); nullptr drops them.
+    void send_records_to(std::FILE* f) { records_ = f; }
+    // One line and its line end to `f`; flushed when a person may be waiting
+    // for it.
+    void write_line(std::FILE* f, std::string_view line, bool flush);
+
 private:
     // One line on standard error saying why, then OUTPUT_FAILED.
     [[noreturn]] void output_failed(int error);
@@ -51,6 +59,7 @@ private:
     StreamLineSource lines_;
     std::FILE* out_;
     std::FILE* err_;
+    std::FILE* records_ = out_;
 };
 
 }  // namespace herd

@@ -4,6 +4,7 @@
 #include "console/output_record.h"
 #include "console/reader.h"
 #include "herd_model.h"
+#include "row_observer.h"
 
 #include <cstdint>
 #include <limits>
@@ -40,7 +41,7 @@ void ask_calf_ages(Console& con, std::string_view prompt, std::int32_t (&ages)[3
 
 }  // namespace
 
-void run_projection(Console& con)
+void run_projection(Console& con, RowObserver* rows)
 {
     // The model's fixed arrays, taken once for the whole run.
     const auto model = std::make_unique<HerdModel>();
@@ -56,6 +57,8 @@ void run_projection(Console& con)
     read_integer(con, time_steps);
     model->set_up_herd(female_calf_age);
 
+    if (rows)
+        rows->table_begins();
     write_free_form(con, {Item::of_text(HEADING)});
     // Counted in 64 bits: a last year of 2147483647 must not overflow the count.
     for (std::int64_t y = 1; y <= time_steps; ++y) {
@@ -63,6 +66,8 @@ void run_projection(Console& con)
         const StepCounts counts = model->project_step(year);
         const std::int32_t total = wrapping_sum(counts.females, counts.males);
         write_with_pattern(con, TABLE_ROW_PATTERN, {year, counts.females, counts.males, total});
+        if (rows)
+            rows->row(year, counts.females, counts.males, total);
         model->advance_herd();
     }
     stop_run(con, STOP_TEXT);

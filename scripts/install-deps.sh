@@ -14,6 +14,7 @@ run_packages=(
   build-essential
   cmake
   qt6-base-dev
+  qt6-svg-dev
   libgl-dev
 )
 test_packages=(

@@ -26,11 +26,11 @@ std::string slurp(const std::string& path)
     return ss.str();
 }
 
-Result run(const std::string& input)
+Result run(const std::string& input, const std::string& options = "")
 {
     const std::string base = "/tmp/herd-term-test-" + std::to_string(::getpid());
     { std::ofstream(base + ".in", std::ios::binary) << input; }
-    const std::string cmd = std::string("'") + HERD_TERM + "' < " + base + ".in > " + base + ".out 2> " + base + ".err";
+    const std::string cmd = std::string("'") + HERD_TERM + "' " + options + " < " + base + ".in > " + base + ".out 2> " + base + ".err";
     const int raw = std::system(cmd.c_str());
     Result r{slurp(base + ".out"), slurp(base + ".err"), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1000};
     for (const char* ext : {".in", ".out", ".err"})
@@ -148,6 +148,55 @@ TEST(HerdTerm, HundredMegabyteLineInBoundedMemory)
     EXPECT_LT(usage.ru_maxrss, 20 * 1024) << "kilobytes resident";
     for (const char* ext : {".out", ".err"})
         std::remove((base + ext).c_str());
+}
+
+// --csv against the same run without it: standard output holds the table's
+// rows as CSV, standard error the rest of what the plain run shows, in order,
+// and the exit status is the same.
+TEST(HerdTerm, CsvCarriesTheTableAndTheDialogueGoesToStandardError)
+{
+    struct Case {
+        const char* label;
+        std::string input;
+    };
+    const Case cases[] = {
+        {"README example", "2\n3\n4\n2\n3\n4\n100\n"},
+        {"past the 32-bit range", "1\n2\n3\n1\n2\n3\n60\n"},
+        {"no years", "2\n3\n4\n2\n3\n4\n0\n"},
+        {"illegal answer", "2\nx\n"},
+        {"end of input before the table", "2\n3\n"},
+    };
+    for (const Case& c : cases) {
+        const Result plain = run(c.input);
+        const Result csv = run(c.input, "--csv");
+        EXPECT_EQ(csv.status, plain.status) << c.label;
+
+        std::istringstream lines(plain.out);
+        std::string line, dialogue, table;
+        bool in_table = false;
+        while (std::getline(lines, line)) {
+            if (line + "\n" == HEADING) {
+                in_table = true;
+                table = "year,females,males,total\n";
+                continue;
+            }
+            if (!in_table) {
+                dialogue += line + "\n";
+                continue;
+            }
+            ASSERT_EQ(line.size(), 44u) << c.label;
+            for (int k = 0; k < 4; ++k)
+                table += std::to_string(std::stol(line.substr(static_cast<std::size_t>(11 * k), 11))) + (k < 3 ? "," : "\n");
+        }
+        EXPECT_EQ(csv.out, table) << c.label;
+        EXPECT_EQ(csv.err, dialogue + plain.err) << c.label;
+    }
+    // Rows held back for one large write still fail as loudly as any line.
+    const int raw = std::system((std::string("printf '2\\n3\\n4\\n2\\n3\\n4\\n3\\n' | '") + HERD_TERM +
+                                 "' --csv > /dev/full 2> /dev/null")
+                                    .c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
 }
 
 }  // namespace

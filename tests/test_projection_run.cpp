@@ -1,8 +1,10 @@
 #include "projection/projection_run.h"
+#include "projection/row_observer.h"
 #include "tests/scripted_host.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,61 @@ TEST(ProjectionRun, TotalWrapsAndRunGoesOnPastTheExactRange)
     EXPECT_LT(field(y55, 3), 0);  // only the wrapped total is negative
     EXPECT_LT(field(y56, 1), 0);
     EXPECT_LT(field(y56, 2), 0);
+}
+
+// What a row observer heard, with the console's line count at each call, so
+// the order against the console's own lines shows.
+struct HeardRows : RowObserver {
+    explicit HeardRows(ScriptedHost& h) : host(h) {}
+    void table_begins() override { begins_at.push_back(host.lines().size()); }
+    void row(std::int32_t year, std::int32_t f, std::int32_t m, std::int32_t total) override
+    {
+        rows.push_back({year, f, m, total});
+        row_at.push_back(host.lines().size());
+    }
+    ScriptedHost& host;
+    std::vector<std::size_t> begins_at;
+    std::vector<std::array<std::int32_t, 4>> rows;
+    std::vector<std::size_t> row_at;
+};
+
+TEST(ProjectionRun, RowObserverHearsEveryRowAsWrittenAndNothingElse)
+{
+    struct Case {
+        const char* label;
+        std::vector<std::string> answers;
+        int begins;  // table_begins calls
+        int rows;
+    };
+    const Case cases[] = {
+        {"ten years", {"2", "3", "4", "2", "3", "4", "10"}, 1, 10},
+        {"past the 32-bit range", {"2", "3", "4", "2", "3", "4", "60"}, 1, 60},
+        {"no years", {"2", "3", "4", "2", "3", "4", "0"}, 1, 0},
+        {"error before the table", {"2", "x"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ScriptedHost h;
+        HeardRows heard(h);
+        for (const auto& a : c.answers)
+            h.type_line(a);
+        h.close();
+        h.save_answers.push_back(SaveAnswer::no);
+        exit_status_of([&] { run_projection(h.console, &heard); });
+        const auto lines = h.lines();
+        ASSERT_EQ(heard.begins_at.size(), static_cast<std::size_t>(c.begins)) << c.label;
+        ASSERT_EQ(heard.rows.size(), static_cast<std::size_t>(c.rows)) << c.label;
+        if (c.begins == 1) {  // just before the heading
+            EXPECT_EQ(lines.at(heard.begins_at[0]), HEADING) << c.label;
+        }
+        for (std::size_t i = 0; i < heard.rows.size(); ++i) {
+            const auto& r = heard.rows[i];
+            EXPECT_EQ(r[0], static_cast<std::int32_t>(i + 1)) << c.label;
+            // Called once the row is on the console, with its very numbers.
+            char text[64];
+            std::snprintf(text, sizeof text, "%11d%11d%11d%11d", r[0], r[1], r[2], r[3]);
+            EXPECT_EQ(lines.at(heard.row_at[i] - 1), text) << c.label << " year " << r[0];
+        }
+    }
 }
 
 }  // namespace

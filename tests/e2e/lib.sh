@@ -109,11 +109,12 @@ xdo() {
     DISPLAY=$E2E_DISPLAY xdotool "$@"
 }
 
-# start_herd: launch the program on our display and find its frame window.
+# start_herd [ARG...]: launch the program with ARGs on our display and find
+# its frame window.
 start_herd() {
     mkdir -p -m 700 "$E2E_WORK/runtime"
     env DISPLAY="$E2E_DISPLAY" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$E2E_WORK/runtime" \
-        "$HERD" >"$E2E_WORK/herd.log" 2>&1 &
+        "$HERD" "$@" >"$E2E_WORK/herd.log" 2>&1 &
     HERD_PID=$!
     FRAME=$(wait_window --pid "$HERD_PID") || fail "herd's frame window did not appear"
 }

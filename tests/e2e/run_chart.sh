@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# herd --chart: the run typed into Input/Output while the Chart window beside
+# it draws the rows. 60 years of ages 2 3 4 / 2 3 4 run past the 32-bit range,
+# so the chart stops its lines and marks the first untrue year. The screen
+# must show the three series' colours, and the transcript must be the same as
+# without the chart.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+
+start_herd --chart
+focus "$FRAME"
+for answer in 2 3 4 2 3 4 60; do
+    type_line "$answer"
+done
+wait_idle
+screenshot ended
+
+shot="$E2E_ARTIFACTS/$E2E_NAME-ended.png"
+# The chart's sub-window lies right of Input/Output (15 + 600 + 15 from the
+# client area's left); its series colours, as the chart window defines them.
+for colour in '#C02020' '#2050D0' '#109030'; do
+    n=$(convert "$shot" -crop 500x400+620+0 +repage -fill black +opaque "$colour" -fill white -opaque "$colour" \
+        -format '%[fx:int(mean*w*h)]' info:)
+    ((n > 20)) || fail "only $n pixels of $colour in the chart's part of the screen"
+done
+
+exit_saving_to "$E2E_WORK/out/run.txt"
+[[ $HERD_STATUS -eq 0 ]] || fail "exit status $HERD_STATUS, expected 0"
+lines=$(wc -l <"$E2E_WORK/out/run.txt")
+[[ $lines -eq 76 ]] || fail "transcript has $lines lines, expected 76"
+[[ $(tail -n 1 "$E2E_WORK/out/run.txt") == $' STOP  \r' ]] || fail "transcript does not end with the stop line"
+echo "PASS: chart drawn beside the run"

@@ -1,0 +1,321 @@
+// herd --chart on the offscreen platform: the Chart sub-window beside
+// Input/Output, its numbers after a run, the untrue-count mark, the image.
+#include "host/chart_window.h"
+#include "host/main_window.h"
+#include "host/qt_host.h"
+#include "projection/projection_run.h"
+#include "tests/scripted_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace herd;
+using herd::test::exit_status_of;
+using herd::test::ScriptedHost;
+
+namespace {
+
+using TableRow = std::array<std::int32_t, 4>;
+
+class ChartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host = std::make_unique<QtHost>();
+        ASSERT_TRUE(host->console().open());
+        ASSERT_TRUE(host->create_frame(Qt::WindowNoState));
+        ASSERT_TRUE(host->create_text_window());
+        ASSERT_TRUE(host->create_chart_window());
+        host->frame()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host->frame()));
+        QCoreApplication::processEvents();
+    }
+
+    ChartWindow* chart() { return host->chart_window(); }
+    QMdiArea* area() { return host->frame()->client_area(); }
+
+    // A whole run on a scripted console with the chart as its row observer;
+    // the table rows as the console printed them.
+    std::vector<TableRow> run(const std::vector<std::string>& answers)
+    {
+        ScriptedHost h;
+        for (const auto& a : answers)
+            h.type_line(a);
+        h.close();
+        h.save_answers.push_back(SaveAnswer::no);
+        exit_status_of([&] { run_projection(h.console, chart()); });
+        std::vector<TableRow> rows;
+        bool table = false;
+        for (const std::string& line : h.lines()) {
+            if (table && line.size() == 44) {
+                TableRow r;
+                for (int k = 0; k < 4; ++k)
+                    r[k] = static_cast<std::int32_t>(std::stol(line.substr(11 * k, 11)));
+                rows.push_back(r);
+            }
+            table = table || line.find("YEAR") != std::string::npos;
+        }
+        return rows;
+    }
+
+    QImage rendered()
+    {
+        QImage image(chart()->size(), QImage::Format_RGB32);
+        chart()->render(&image);
+        return image;
+    }
+
+    std::unique_ptr<QtHost> host;
+};
+
+// Calls `answer` with the modal dialog once one is open: a dialog opened
+// from a menu's action comes up only after the menu's own loop has ended.
+void when_modal(const std::function<void(QWidget*)>& answer, int tries = 200)
+{
+    QTimer::singleShot(5, [answer, tries] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            answer(w);
+        else if (tries > 0)
+            when_modal(answer, tries - 1);
+    });
+}
+
+const std::vector<std::string> AGES_234 = {"2", "3", "4", "2", "3", "4"};
+const std::vector<std::string> AGES_123 = {"1", "2", "3", "1", "2", "3"};
+
+std::vector<std::string> with_years(std::vector<std::string> ages, const char* years)
+{
+    ages.push_back(years);
+    return ages;
+}
+
+TEST_F(ChartTest, ChartSitsBesideInputOutputAndIsArrangedWithIt)
+{
+    const QList<QMdiSubWindow*> subs = area()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(subs.size(), 2);
+    EXPECT_EQ(subs[0]->windowTitle(), "Input/Output");
+    EXPECT_EQ(subs[1]->windowTitle(), "Chart");
+    EXPECT_EQ(subs[1]->widget(), chart());
+    EXPECT_EQ(subs[1]->geometry(), QRect(630, 15, 420, 300));
+    EXPECT_EQ(subs[1]->geometry().top(), subs[0]->geometry().top());
+    EXPECT_EQ(subs[1]->geometry().height(), subs[0]->geometry().height());
+    // Typing still goes to the console.
+    EXPECT_EQ(area()->activeSubWindow(), subs[0]);
+
+    QMenu* window_menu = host->frame()->menuBar()->actions().at(2)->menu();
+    emit window_menu->aboutToShow();
+    QStringList listed;
+    for (QAction* a : window_menu->actions())
+        listed << a->text();
+    EXPECT_EQ(listed.mid(listed.size() - 2), (QStringList{"&1 Input/Output", "&2 Chart"}));
+
+    // The chart is closed only with the frame: the run still writes to it.
+    subs[1]->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(subs[1]->isVisible());
+
+    host->frame()->action(MenuAction::tile)->trigger();
+    EXPECT_FALSE(subs[0]->geometry().intersects(subs[1]->geometry()));
+    const QRect tiled = subs[1]->geometry();
+    host->frame()->action(MenuAction::cascade)->trigger();
+    EXPECT_NE(subs[1]->geometry(), tiled);
+    EXPECT_GT(subs[1]->geometry().top(), subs[0]->geometry().top());
+}
+
+TEST_F(ChartTest, AfterARunEachSeriesHoldsTheTablesCounts)
+{
+    const std::vector<TableRow> rows = run(with_years(AGES_234, "12"));
+    ASSERT_EQ(rows.size(), 12u);
+    const ChartData& d = chart()->data();
+    ASSERT_EQ(d.bucket_count(), 12);
+    EXPECT_EQ(d.latest_row(), rows.back());
+    EXPECT_EQ(d.first_untrue_year(), 0);
+    const Series series[] = {Series::females, Series::males, Series::total};
+    for (int b = 0; b < 12; ++b)
+        for (int s = 0; s < 3; ++s) {
+            const Span& sp = d.span(series[s], b);
+            EXPECT_EQ(sp.low, rows[b][s + 1]) << "year " << b + 1 << " series " << s;
+            EXPECT_EQ(sp.high, rows[b][s + 1]) << "year " << b + 1 << " series " << s;
+        }
+    EXPECT_FALSE(chart()->mark_x());
+}
+
+TEST_F(ChartTest, MarkStandsAtTheFirstYearWithAnUntrueCount)
+{
+    const std::vector<TableRow> rows = run(with_years(AGES_123, "60"));
+    ASSERT_EQ(rows.size(), 60u);
+    // From the table: the first row with a negative count or a wrapped total.
+    std::int32_t first = 0;
+    for (const TableRow& r : rows)
+        if (first == 0 && (r[1] < 0 || r[2] < 0 || std::int64_t{r[1]} + r[2] != r[3]))
+            first = r[0];
+    ASSERT_GT(first, 1);
+    ASSERT_LT(first, 60);
+    EXPECT_EQ(chart()->data().first_untrue_year(), first);
+
+    const auto x = chart()->mark_x();
+    ASSERT_TRUE(x);
+    const QRectF plot = chart()->plot_rect();
+    EXPECT_DOUBLE_EQ(*x, plot.left() + (first - 1) / 59.0 * plot.width());
+
+    // The mark is drawn: a grey dashed line down that column below the legend.
+    const QImage image = rendered();
+    int grey = 0;
+    for (int y = static_cast<int>(chart()->legend_rect().bottom()) + 2; y < static_cast<int>(plot.bottom()); ++y)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QColor c = image.pixelColor(static_cast<int>(*x) + dx, y);
+            grey += (c.red() == c.green() && c.green() == c.blue() && c.red() < 0xA0) ? 1 : 0;
+        }
+    EXPECT_GT(grey, 20);
+}
+
+TEST_F(ChartTest, ImageShowsTheThreeSeriesInTheirColours)
+{
+    run(with_years(AGES_234, "40"));
+    const QImage image = rendered();
+    const QRect plot = chart()->plot_rect().toRect();
+    const QRect legend = chart()->legend_rect().toAlignedRect();
+    for (Series s : {Series::females, Series::males, Series::total}) {
+        const QColor want = ChartWindow::colour(s);
+        int found = 0;
+        for (int y = plot.top(); y <= plot.bottom(); ++y)
+            for (int x = plot.left(); x <= plot.right(); ++x) {
+                if (legend.contains(x, y))
+                    continue;
+                const QColor c = image.pixelColor(x, y);
+                found += (std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
+                              std::abs(c.blue() - want.blue()) <= 24)
+                             ? 1
+                             : 0;
+            }
+        EXPECT_GT(found, 40) << want.name().toStdString();
+    }
+}
+
+TEST_F(ChartTest, SaveImageAsWritesPngOrSvgThroughTheFileDialog)
+{
+    run(with_years(AGES_234, "20"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* typed;
+        const char* filter;
+        const char* written;
+        QByteArray starts;
+    };
+    const Case cases[] = {
+        {"chart", "PNG Image (*.png)", "chart.png", QByteArray("\x89PNG")},
+        {"chart", "SVG Image (*.svg)", "chart.svg", QByteArray("<?xml")},
+    };
+    for (const Case& c : cases) {
+        bool menu_seen = false, dialog_seen = false;
+        // The right-click menu, then the dialog it opens, answered as a user would.
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr)
+                return;
+            menu_seen = true;
+            ASSERT_EQ(menu->actions().size(), 1);
+            EXPECT_EQ(menu->actions()[0]->text(), "Save Image As...");
+            when_modal([&](QWidget* w) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                if (dialog == nullptr)
+                    return;
+                dialog_seen = true;
+                EXPECT_EQ(dialog->nameFilters(), (QStringList{"PNG Image (*.png)", "SVG Image (*.svg)"}));
+                dialog->selectNameFilter(QString::fromLatin1(c.filter));
+                emit dialog->filterSelected(QString::fromLatin1(c.filter));
+                dialog->selectFile(dir.filePath(QString::fromLatin1(c.typed)));
+                static_cast<QDialog*>(dialog)->accept();
+            });
+            menu->setActiveAction(menu->actions()[0]);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50), chart()->mapToGlobal(QPoint(50, 50)));
+        QCoreApplication::sendEvent(chart(), &event);
+        ASSERT_TRUE(menu_seen) << c.written;
+        ASSERT_TRUE(dialog_seen) << c.written;
+        QFile f(dir.filePath(QString::fromLatin1(c.written)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.written;
+        const QByteArray bytes = f.readAll();
+        EXPECT_TRUE(bytes.startsWith(c.starts)) << c.written;
+        if (QByteArray(c.written).endsWith(".svg"))
+            for (Series s : {Series::females, Series::males, Series::total})
+                EXPECT_TRUE(bytes.contains(ChartWindow::colour(s).name().toLatin1())) << c.written;
+        else
+            EXPECT_EQ(QImage::fromData(bytes).size(), chart()->size() * chart()->devicePixelRatio());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(ChartTest, SaveImageReportsAFolderThatIsNotThere)
+{
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_FALSE(chart()->save_image(dir.filePath("no/such/folder/chart.png"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(ChartTest, RowsWithinOneDisplayFramePaintOnce)
+{
+    // Counts the chart's paints and the last year each one showed.
+    struct PaintCounter : QObject {
+        explicit PaintCounter(ChartWindow* c) : chart(c) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                ++paints;
+                painted_year = chart->data().last_year();
+            }
+            return false;
+        }
+        ChartWindow* chart;
+        int paints = 0;
+        std::int32_t painted_year = 0;
+    } counter(chart());
+    chart()->installEventFilter(&counter);
+    QElapsedTimer clock;
+    clock.start();
+    // As the run does: each row, then the console attends to its events.
+    for (std::int32_t y = 1; y <= 3000; ++y) {
+        chart()->row(y, y, y, 2 * y);
+        QCoreApplication::processEvents();
+    }
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_LE(counter.paints, elapsed / 16 + 2) << elapsed << " ms";
+    // The last rows still reach the screen once the run has gone quiet.
+    QTest::qWait(100);
+    EXPECT_EQ(counter.painted_year, 3000);
+    chart()->removeEventFilter(&counter);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
