@@ -2,12 +2,12 @@
 
 #include "chart_window.h"
 #include "main_window.h"
+#include "save_dialog.h"
 #include "text_window.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
-#include <QFileDialog>
 #include <QMessageBox>
 
 #include <cstdlib>
@@ -136,22 +136,8 @@ std::optional<std::string> QtHost::ask_save_path(std::string_view initial_path)
 {
     // No owner, the default title and start folder; replacing a file is
     // confirmed by the dialog itself.
-    QFileDialog dialog;
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    const QString text_files = QStringLiteral("Text Files (*.txt)");
-    dialog.setNameFilters({text_files, QStringLiteral("All Files (*.*)")});
-    dialog.selectNameFilter(text_files);
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    if (!initial_path.empty())
-        dialog.selectFile(QFile::decodeName(QByteArray(initial_path.data(), static_cast<qsizetype>(initial_path.size()))));
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty() || chosen.first().isEmpty())
-        return std::nullopt;
-    const QByteArray path = QFile::encodeName(chosen.first());
-    return std::string(path.constData(), static_cast<std::size_t>(path.size()));
+    return ask_save_file(nullptr, {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")},
+                         QStringLiteral("txt"), initial_path);
 }
 
 void QtHost::end_process(int status)
