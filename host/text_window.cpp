@@ -48,6 +48,7 @@ TextWindow::TextWindow(Console& console, QWidget* parent) : QAbstractScrollArea(
     paint_timer_.setSingleShot(true);
     paint_timer_.setInterval(PAINT_INTERVAL_MS);
     connect(&paint_timer_, &QTimer::timeout, this, &TextWindow::flush);
+    install_text_window_accessible();
 }
 
 void TextWindow::schedule()
@@ -59,6 +60,8 @@ void TextWindow::schedule()
 
 void TextWindow::note_change(unsigned what, int first_line, int last_line)
 {
+    console_text_.note_change(what);
+    accessible_events_.note_change(what);  // told at the next flush, with the paint
     if (what & (CHANGE_TEXT | CHANGE_SELECTION)) {
         if (last_line >= first_line) {
             dirty_first_ = std::min(dirty_first_, first_line);
@@ -135,6 +138,7 @@ void TextWindow::flush()
     shown_caret_row_ = console_.caret_row();
     shown_caret_pos_ = console_.caret_pos();
     shown_dropped_ = console_.store().dropped();
+    accessible_events_.flush();
 }
 
 void TextWindow::make_cells()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "console/console.h"
+#include "text_window_accessible.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -26,6 +27,10 @@ public:
     // Bring scroll bars and screen up to the console now (the timer's work).
     void flush();
     void update_caption();
+
+    Console& console() const { return console_; }
+    // The text as assistive technology reads it.
+    const ConsoleText& console_text() const { return console_text_; }
 
     int char_width() const { return char_width_; }
     int line_height() const { return line_height_; }
@@ -54,6 +59,8 @@ private:
     void schedule();
 
     Console& console_;
+    ConsoleText console_text_{console_};
+    AccessibleEvents accessible_events_{console_text_, this};
     QTimer paint_timer_;
     // Every byte's character cell drawn once, plain (black on white) and
     // selected (white on blue), 256 cells side by side. A row is put together
