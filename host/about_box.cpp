@@ -151,9 +151,13 @@ std::unique_ptr<QDialog> make_about_box(QWidget* owner)
     };
     int r = 0;
     for (const auto& [label, value] : rows) {
-        grid->addWidget(new QLabel(QString::fromLatin1(label), &box), r, 0);
+        auto* name = new QLabel(QString::fromLatin1(label), &box);
+        grid->addWidget(name, r, 0);
         auto* v = new QLabel(value, &box);
         v->setObjectName(QString::fromLatin1(label));
+        // Ties the value to its label for a screen reader, which would
+        // otherwise read ten loose labels.
+        name->setBuddy(v);
         grid->addWidget(v, r, 1);
         ++r;
     }

@@ -328,6 +328,48 @@ QAccessible::State TextWindowAccessible::state() const
     return s;
 }
 
+std::vector<QAccessibleInterface*> TextWindowAccessible::children() const
+{
+    std::vector<QAccessibleInterface*> out;
+    const QWidget* viewport = text_window()->viewport();
+    for (int i = 0, n = QAccessibleWidget::childCount(); i < n; ++i) {
+        QAccessibleInterface* c = QAccessibleWidget::child(i);
+        if (c && c->object() != viewport)
+            out.push_back(c);
+    }
+    return out;
+}
+
+int TextWindowAccessible::childCount() const
+{
+    return static_cast<int>(children().size());
+}
+
+QAccessibleInterface* TextWindowAccessible::child(int index) const
+{
+    const auto c = children();
+    return index >= 0 && index < static_cast<int>(c.size()) ? c[static_cast<std::size_t>(index)] : nullptr;
+}
+
+int TextWindowAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    const auto c = children();
+    const auto it = std::find(c.begin(), c.end(), child);
+    return it == c.end() ? -1 : static_cast<int>(it - c.begin());
+}
+
+QAccessibleInterface* TextWindowAccessible::childAt(int x, int y) const
+{
+    // Over the text the window itself is hit; elsewhere a scroll bar may be.
+    const QWidget* viewport = text_window()->viewport();
+    if (QRect(viewport->mapToGlobal(QPoint(0, 0)), viewport->size()).contains(x, y))
+        return nullptr;
+    for (QAccessibleInterface* c : children())
+        if (c->rect().contains(x, y))
+            return c;
+    return nullptr;
+}
+
 void* TextWindowAccessible::interface_cast(QAccessible::InterfaceType t)
 {
     if (t == QAccessible::TextInterface)

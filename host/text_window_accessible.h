@@ -129,6 +129,13 @@ public:
 
     QString text(QAccessible::Text t) const override;
     QAccessible::State state() const override;
+    // The scroll bars are children; the viewport is not: it is where this
+    // interface's own text is drawn, and an empty child there would only be
+    // in a screen reader's way.
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
     void* interface_cast(QAccessible::InterfaceType t) override;
 
     void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
@@ -152,6 +159,7 @@ public:
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
 private:
+    std::vector<QAccessibleInterface*> children() const;
     TextWindow* text_window() const;
     const ConsoleText& console_text() const;
 };

@@ -31,6 +31,9 @@ test_packages=(
   desktop-file-utils
   man-db
   lintian
+  dbus
+  at-spi2-core
+  python3-pyatspi
 )
 
 case $need in

@@ -170,6 +170,13 @@ TEST_F(AccessibleTextWindow, ATerminalNamedInputOutput)
     EXPECT_EQ(text->characterCount(), 0);
     EXPECT_EQ(text->cursorPosition(), 0);
     EXPECT_EQ(text->selectionCount(), 0);
+
+    // Its children are the two scroll bars' containers, not the viewport.
+    ASSERT_EQ(iface->childCount(), 2);
+    for (int i = 0; i < iface->childCount(); ++i) {
+        EXPECT_NE(iface->child(i)->object(), host->text_window()->viewport());
+        EXPECT_EQ(iface->indexOfChild(iface->child(i)), i);
+    }
 }
 
 TEST_F(AccessibleTextWindow, TextIsTheLinesJoinedWithTheCaretOnTheFreshRow)

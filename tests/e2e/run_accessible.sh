@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# What a screen reader gets: a whole run typed into the window with the
+# accessibility bus up, then read back over AT-SPI. The Input/Output terminal's
+# text must be the console's lines with the caret on the row below the stop
+# line; a line typed afterwards must arrive as insertions at the end; the About
+# box must label each of its five values.
+#
+# Runs on a private session bus of its own (dbus-run-session), so nothing of
+# the desktop it is started from is touched.
+if [[ -z ${HERD_E2E_SESSION_BUS:-} ]]; then
+    command -v dbus-run-session >/dev/null || { echo "FAIL: dbus-run-session not installed" >&2; exit 1; }
+    HERD_E2E_SESSION_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+
+client="/usr/bin/python3 $(dirname "$0")/atspi_client.py"
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "python3-pyatspi not installed"
+launcher=""
+for f in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
+    [[ -x $f ]] && launcher=$f && break
+done
+[[ -n $launcher ]] || fail "at-spi2-core's bus launcher not found"
+
+export DISPLAY=$E2E_DISPLAY
+mkdir -p -m 700 "$E2E_WORK/runtime"
+export XDG_RUNTIME_DIR=$E2E_WORK/runtime
+"$launcher" --launch-immediately >"$E2E_WORK/atspi.log" 2>&1 &
+ATSPI_PID=$!
+a11y_cleanup() {
+    local rc=$?
+    if kill -0 "$ATSPI_PID" 2>/dev/null; then
+        kill "$ATSPI_PID" 2>/dev/null || true
+        wait "$ATSPI_PID" 2>/dev/null || true
+    fi
+    # e2e_cleanup reads the status from $?; errexit must not act on it here.
+    set +e
+    (exit "$rc")
+    e2e_cleanup
+}
+trap a11y_cleanup EXIT
+
+# No screen reader runs here, so Qt is told that one listens.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+start_herd
+focus "$FRAME"
+for answer in 2 3 4 2 3 4 10; do
+    type_line "$answer"
+done
+wait_idle
+
+expected="$E2E_WORK/expected.txt"
+{
+    for n in 1 2 3; do
+        printf '  MOTHERS AGE WHEN FEMALE CALF %3d  IS BORN\n%d\n' "$n" $((n + 1))
+    done
+    for n in 1 2 3; do
+        printf '  MOTHERS AGE WHEN MALE CALF %3d  IS BORN\n%d\n' "$n" $((n + 1))
+    done
+    printf '  ENTER No. OF TIME STEPS\n10\n'
+    printf '       YEAR    FEMALES        MALES       TOTAL \n'
+    printf '%11d%11d%11d%11d\n' \
+        1 1 1 2   2 2 2 4   3 3 3 6   4 5 5 10   5 7 7 14 \
+        6 11 11 22   7 16 16 32   8 24 24 48   9 35 35 70   10 52 52 104
+    printf ' STOP  \n'
+} >"$expected"
+$client "$HERD_PID" text "$expected" || fail "the text read over AT-SPI is not the console's"
+
+focus "$FRAME"
+$client "$HERD_PID" insert abc -- bash -c 'xdotool type --delay 20 abc && xdotool key Return' ||
+    fail "the typed line did not arrive as insertions"
+
+file_command a
+$client "$HERD_PID" about || fail "the About box's values are not read with their labels"
+screenshot about
+keys Return
+
+exit_saving_to "$E2E_WORK/out/run.txt"
+[[ $HERD_STATUS -eq 0 ]] || fail "exit status $HERD_STATUS, expected 0"
+echo "PASS: the console read over AT-SPI"
