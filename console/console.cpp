@@ -43,7 +43,7 @@ int Console::console_read_line(char* buffer)
 
 void Console::set_view_size(int rows, int cols)
 {
-    view_.resize(rows, cols);
+    view_.resize(rows, cols, entry_.caret_row());
     notify(CHANGE_VIEW);
 }
 

@@ -45,7 +45,7 @@ void LineEntry::after_line_added()
 
 void LineEntry::add_line(std::string_view text)
 {
-    notify_view(view_.to_end());
+    notify_view(view_.to_end(caret_row()));
     new_line_at_end(text);
     after_line_added();
 }
@@ -82,7 +82,7 @@ bool LineEntry::insert_at_caret(char c, bool advance)
 
 void LineEntry::type_char(unsigned char c)
 {
-    notify_view(view_.to_end());
+    notify_view(view_.to_end(caret_row()));
     start_line_if_fresh();
     if (insert_at_caret(static_cast<char>(c), /*advance=*/true))
         notify_view(view_.step_right_for_caret(caret_));
@@ -90,7 +90,7 @@ void LineEntry::type_char(unsigned char c)
 
 void LineEntry::enter()
 {
-    notify_view(view_.to_end());
+    notify_view(view_.to_end(caret_row()));
     if (fresh_line_)
         new_line_at_end({});
     after_line_added();

@@ -14,9 +14,9 @@ int View::max_first_col() const
     return std::max(0, store_.widest() + 1 - cols_fit_);
 }
 
-bool View::to_end()
+bool View::to_end(int caret_row)
 {
-    if (shows_end())
+    if (shows_end(caret_row))
         return false;
     first_row_ = max_first_row();
     return true;
@@ -35,13 +35,13 @@ void View::lines_dropped(int n)
     first_row_ = std::max(0, first_row_ - n);
 }
 
-bool View::resize(int rows, int cols)
+bool View::resize(int rows, int cols, int caret_row)
 {
     rows = std::max(1, rows);
     cols = std::max(1, cols);
     if (rows == rows_fit_ && cols == cols_fit_)
         return false;
-    const bool at_end = shows_end();
+    const bool at_end = shows_end(caret_row);
     rows_fit_ = rows;
     cols_fit_ = cols;
     first_row_ = at_end ? max_first_row() : std::clamp(first_row_, 0, max_first_row());

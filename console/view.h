@@ -1,9 +1,9 @@
 // The console's view: which rows and columns of the line store are on
 // screen, and the rules that keep the end of the text in sight.
 //
-// The end is where writing a line leaves the view: the newest line and the
-// row below it (where the caret waits) in view, with first_row at its
-// largest. Every operation keeps first_row and first_col within their ranges;
+// The end of the text is the caret's row and the row below it: writing a
+// line leaves the view so that both are in sight (first_row at its largest),
+// and a view that shows less of them has been scrolled away. Every operation keeps first_row and first_col within their ranges;
 // each that can move the view says whether it did, so the console tells its
 // host only about real changes.
 #pragma once
@@ -23,12 +23,13 @@ public:
     int max_first_row() const;
     int max_first_col() const;
 
-    // True when the view stands at the end. A view scrolled back by even one
-    // row does not: the caret row would sit at its bottom edge or below it.
-    bool shows_end() const { return first_row_ >= max_first_row(); }
+    // True when the caret's row (`caret_row`) and the row below it are in
+    // view. A view scrolled back by even one row from where output leaves it
+    // does not show the end: the caret row sits at its bottom edge or below.
+    bool shows_end(int caret_row) const { return first_row_ >= caret_row + 2 - rows_fit_; }
 
     // The view at the end, when it is not there already. True when it moved.
-    bool to_end();
+    bool to_end(int caret_row);
     // After a line has joined the store: the sideways scroll back to column
     // 1, and one row up once the lines plus two pass the rows that fit.
     void line_added();
@@ -37,7 +38,7 @@ public:
     // The window's size in whole rows and columns. A view at the end stays
     // at the end; one scrolled elsewhere keeps its first row, clamped. True
     // when anything changed.
-    bool resize(int rows, int cols);
+    bool resize(int rows, int cols, int caret_row);
     // Clamped to the ranges. True when the view moved.
     bool scroll_to(int first_row, int first_col);
     // The sideways rule of a typed character: one column right once the

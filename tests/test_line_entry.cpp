@@ -98,7 +98,10 @@ TEST(LineEntry, InsertIntoAFullStoreKeepsTheViewAndTheDragLine)
     EXPECT_EQ(typed(h), "abc" + std::string(200, ' '));
     EXPECT_EQ(con.caret_pos(), 3);
     ASSERT_LT(con.store().line_count(), lines_before);  // old lines made room
-    EXPECT_EQ(con.first_row(), con.max_first_row());
+    // Within its range, still showing the line being typed and the row below.
+    EXPECT_LE(con.first_row(), con.max_first_row());
+    EXPECT_LE(con.first_row(), con.caret_row());
+    EXPECT_GE(con.first_row() + con.rows_fit(), con.caret_row() + 2);
     bool lines_changed = false;
     for (const auto& r : h.redraws)
         lines_changed |= (r.what & CHANGE_LINES) != 0;

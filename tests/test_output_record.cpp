@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -167,6 +168,70 @@ TEST(OutputRecord, BufferThatCannotBeHadEndsTheRunWithAReport)
     EXPECT_EQ(host.lines(), (std::vector<std::string>{"? MOLVANE Runtime Error:", "? Buffer allocation failed",
                                                        "? WRITE(UNIT=*,..."}));
     EXPECT_TRUE(host.console.run_finished());
+}
+
+// Grants the first `granted_allocations` requests, then refuses every one.
+int granted_allocations = 0;
+void* refuse_after_granted(void* old, std::size_t size)
+{
+    if (size == 0) {
+        std::free(old);
+        return nullptr;
+    }
+    if (granted_allocations == 0)
+        return nullptr;
+    --granted_allocations;
+    return std::realloc(old, size);
+}
+
+TEST(OutputRecord, RecordThatCannotGrowIsShownAsBuiltBeforeTheReport)
+{
+    struct {
+        const char* label;
+        std::function<void(Console&)> write;
+        std::string partial;
+    } const cases[] = {
+        // The record (1,024) and the number text are granted; the third text
+        // needs the record to grow.
+        {"free form", [](Console& c) {
+             write_free_form(c, {Item::of_text(std::string(600, 'a')), Item::of_integer(7),
+                                 Item::of_text(std::string(600, 'b'))});
+         },
+         " " + std::string(600, 'a') + "  7"},
+        // Ninety fields of width 11 pass 1,024 characters after 93 of them.
+        {"pattern", [](Console& c) {
+             const std::vector<std::int32_t> values(100, 5);
+             const PatternStep steps[] = {{PatternStep::Kind::integer_field, 11, 1, 100},
+                                          {PatternStep::Kind::end_of_pattern, 0, 0, 0}};
+             write_with_pattern(c, EditPattern{"(100I11)", steps, 2}, values.data(), 100);
+         },
+         [] {
+             std::string row;
+             for (int i = 0; i < 1024 / 11; ++i)
+                 row += std::string(10, ' ') + "5";
+             return row;
+         }()},
+    };
+    for (const auto& c : cases) {
+        ScriptedHost host;
+        granted_allocations = 2;
+        host.console.set_allocator(refuse_after_granted);
+        host.close();
+        host.save_answers.push_back(SaveAnswer::no);
+        EXPECT_EQ(herd::test::exit_status_of([&] { c.write(host.console); }), -1) << c.label;
+        // The part already built comes first, handed over as any record is
+        // (through the 256-byte transfer buffer), then the report.
+        std::string shown;
+        const auto l = host.lines();
+        ASSERT_GE(l.size(), 4u) << c.label;
+        for (std::size_t i = 0; i + 3 < l.size(); ++i)
+            shown += l[i];
+        EXPECT_EQ(shown, c.partial) << c.label;
+        EXPECT_EQ(std::vector<std::string>(l.end() - 3, l.end()),
+                  (std::vector<std::string>{"? MOLVANE Runtime Error:", "? Buffer allocation failed",
+                                            "? WRITE(UNIT=*,..."}))
+            << c.label;
+    }
 }
 
 }  // namespace
