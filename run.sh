@@ -8,5 +8,7 @@ bash scripts/install-deps.sh run
 if [ ! -f build/CMakeCache.txt ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DHERD_BENCHMARKS=OFF >/dev/null
 fi
-cmake --build build -j"$(nproc)" --target herd herd-term
+# Everything the folder is configured for: herd, herd-term and their manual
+# pages, so that cmake --install finds what it installs.
+cmake --build build -j"$(nproc)"
 exec ./build/host/herd
