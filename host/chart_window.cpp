@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
@@ -54,11 +55,26 @@ double nice_step(double least)
 
 const QString VORL = QStringLiteral("VORL");
 
-// Females and males are close to equal in many herds: the wider females line
+// Females and males are close to equal in many herds: the wider females band
 // drawn first still shows on both sides of the males line over it.
 double line_width(Series s)
 {
-    return s == Series::females ? 5.0 : 2.0;
+    return s == Series::females ? 4.0 : 2.0;
+}
+
+// A wide line is drawn as thin ones side by side: Qt strokes a pen wider
+// than one pixel as an outline to fill, several times dearer per column,
+// and a long run paints its chart up to sixty times a second.
+void draw_band(QPainter& p, const QPolygonF& run, double width)
+{
+    const int copies = static_cast<int>(width);
+    for (int i = 0; i < copies; ++i) {
+        const double dy = i - (copies - 1) / 2.0;
+        if (run.size() == 1)
+            p.drawPoint(run.front() + QPointF(0, dy));
+        else
+            p.drawPolyline(run.translated(0, dy));
+    }
 }
 
 }  // namespace
@@ -92,10 +108,23 @@ void ChartWindow::row(std::int32_t year, std::int32_t females, std::int32_t male
 
 QRectF ChartWindow::plot_rect() const
 {
-    const QFontMetricsF fm(font());
-    const double left = fm.horizontalAdvance(decade_label(DECADES)) + 10;
-    const double bottom = fm.height() + 8;
-    return QRectF(left, 8, std::max(1.0, width() - left - 14), std::max(1.0, height() - 8 - bottom));
+    // Asked for once per bucket while painting: measured again only when
+    // the size or the font has changed.
+    if (plot_size_ != size()) {
+        const QFontMetricsF fm(font());
+        const double left = fm.horizontalAdvance(decade_label(DECADES)) + 10;
+        const double bottom = fm.height() + 8;
+        plot_ = QRectF(left, 8, std::max(1.0, width() - left - 14), std::max(1.0, height() - 8 - bottom));
+        plot_size_ = size();
+    }
+    return plot_;
+}
+
+void ChartWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        plot_size_ = QSize();
+    QWidget::changeEvent(event);
 }
 
 double ChartWindow::year_axis_end() const
@@ -135,8 +164,17 @@ QRectF ChartWindow::legend_rect() const
 void ChartWindow::paintEvent(QPaintEvent*)
 {
     paint_timer_.stop();
-    QPainter p(this);
-    paint_chart(p);
+    QElapsedTimer clock;
+    clock.start();
+    {
+        QPainter p(this);
+        paint_chart(p);
+    }
+    // On a slow machine or a large window the chart must not take over the
+    // run's time: it waits at least twenty times its own paint between two
+    // paints, and once a frame otherwise.
+    const qint64 spent_ms = clock.elapsed();
+    paint_timer_.setInterval(static_cast<int>(std::clamp<qint64>(spent_ms * 20, PAINT_INTERVAL_MS, 250)));
 }
 
 void ChartWindow::paint_chart(QPainter& p) const
@@ -191,26 +229,42 @@ void ChartWindow::draw_axes(QPainter& p, const QRectF& plot) const
 
 void ChartWindow::draw_series(QPainter& p, Series s) const
 {
-    // Buckets that fall into the same pixel column are drawn as one: a
-    // vertical stroke from their lowest to their highest count, joined to the
-    // columns beside it by the counts of their first and last year.
-    std::vector<QLineF> lines;
+    // Buckets that fall into the same pixel column are drawn as one: the
+    // line enters the column at the count of its first year, spans its
+    // lowest and highest count and leaves at its last, so the shape is right
+    // at any number of years per column. A year that cannot be drawn breaks
+    // the line into runs.
+    std::vector<QPolygonF> runs;
+    QPolygonF run;
+    const auto add = [&run](QPointF pt) {
+        if (run.isEmpty() || run.back() != pt)
+            run.append(pt);
+    };
+    const auto end_run = [&] {
+        if (!run.isEmpty())
+            runs.push_back(std::move(run));
+        run = QPolygonF();
+    };
+
     const std::int64_t per_bucket = data_.years_per_bucket();
     bool have_column = false;
     int column = 0;
     Span acc;
-    bool have_prev = false;
-    QPointF prev_last;
-
     const auto flush = [&] {
         const double x = column + 0.5;
-        if (have_prev && acc.first > 0)
-            lines.emplace_back(prev_last, QPointF(x, y_of_count(acc.first)));
-        // Nudged when low and high are one count, so a lone year still shows as a dot.
-        if (!acc.empty())
-            lines.emplace_back(QPointF(x, y_of_count(acc.low)), QPointF(x, y_of_count(acc.high) - 0.01));
-        have_prev = acc.last > 0;
-        prev_last = QPointF(x, y_of_count(acc.last));
+        if (acc.first == 0)
+            end_run();
+        if (!acc.empty()) {
+            if (acc.first > 0)
+                add(QPointF(x, y_of_count(acc.first)));
+            const bool rising = acc.first <= acc.last;
+            add(QPointF(x, y_of_count(rising ? acc.low : acc.high)));
+            add(QPointF(x, y_of_count(rising ? acc.high : acc.low)));
+            if (acc.last > 0)
+                add(QPointF(x, y_of_count(acc.last)));
+        }
+        if (acc.last == 0)
+            end_run();
     };
 
     for (int b = 0; b < data_.bucket_count(); ++b) {
@@ -234,11 +288,11 @@ void ChartWindow::draw_series(QPainter& p, Series s) const
     }
     if (have_column)
         flush();
-    QPen pen(colour(s), line_width(s));
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    p.drawLines(lines.data(), static_cast<int>(lines.size()));
+    end_run();
+
+    p.setPen(QPen(colour(s), 1));
+    for (const QPolygonF& r : runs)
+        draw_band(p, r, line_width(s));
 }
 
 void ChartWindow::draw_mark(QPainter& p, const QRectF& plot) const

@@ -46,6 +46,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void paint_chart(QPainter& p) const;
@@ -58,6 +59,8 @@ private:
 
     ChartData data_;
     QTimer paint_timer_;
+    mutable QRectF plot_;
+    mutable QSize plot_size_;  // the size plot_ was measured for
 };
 
 // The sub-window around it: like the console's, closed only with the frame.
