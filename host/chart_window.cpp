@@ -1,5 +1,7 @@
 #include "chart_window.h"
 
+#include "save_dialog.h"
+
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -400,11 +402,7 @@ void ChartWindow::save_image_as()
     const QString png = QStringLiteral("PNG Image (*.png)");
     const QString svg = QStringLiteral("SVG Image (*.svg)");
     QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({png, svg});
-    dialog.selectNameFilter(png);
-    dialog.setDefaultSuffix(QStringLiteral("png"));
+    set_up_save_dialog(dialog, {png, svg}, QStringLiteral("png"), {});
     connect(&dialog, &QFileDialog::filterSelected, &dialog,
             [&dialog, svg](const QString& f) { dialog.setDefaultSuffix(f == svg ? QStringLiteral("svg") : QStringLiteral("png")); });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
