@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -155,6 +156,28 @@ void AccessibleEvents::snapshot()
     told_ = true;
 }
 
+bool AccessibleEvents::hold_bulk()
+{
+    const LineStore& s = text_.console().store();
+    const std::int64_t added = s.dropped() + s.line_count() - told_dropped_ - told_lines_;
+    if (added <= BULK_LINES)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_bulk_).count();
+    if (since >= BULK_INTERVAL_MS) {
+        last_bulk_ = now;
+        return false;
+    }
+    if (!held_) {
+        held_ = true;
+        QTimer::singleShot(BULK_INTERVAL_MS - static_cast<int>(since), window_, [this] {
+            held_ = false;
+            flush();
+        });
+    }
+    return true;
+}
+
 void AccessibleEvents::send()
 {
     const unsigned what = pending_;
@@ -166,6 +189,10 @@ void AccessibleEvents::send()
     }
     if (!told_) {
         snapshot();
+        return;
+    }
+    if (hold_bulk()) {
+        pending_ = what;
         return;
     }
 

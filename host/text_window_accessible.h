@@ -16,6 +16,7 @@
 #include <QAccessibleWidget>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -81,9 +82,15 @@ private:
 // What assistive technology was last told, and the events that bring it up to
 // the console as it is now: lines dropped from a full store are a removal at
 // the start, an edit a removal and an insertion where it differs, then the
-// caret and the selection. At most one of each per flush.
+// caret and the selection. At most one of each per flush, so at the display's
+// pace; but while output pours in faster than anyone can listen (more than
+// BULK_LINES new lines since last told), at most every BULK_INTERVAL_MS, since
+// each such event may carry the whole store.
 class AccessibleEvents {
 public:
+    static constexpr int BULK_LINES = 100;
+    static constexpr int BULK_INTERVAL_MS = 250;
+
     AccessibleEvents(const ConsoleText& text, QObject* window) : text_(text), window_(window) {}
 
     void note_change(unsigned what) { pending_ |= what; }
@@ -104,10 +111,15 @@ public:
 private:
     void send();
     void snapshot();
+    // Hold bulk output back until BULK_INTERVAL_MS after the last; true when
+    // held (a flush is then due by itself).
+    bool hold_bulk();
 
     const ConsoleText& text_;
     QObject* window_;
     unsigned pending_ = 0;
+    bool held_ = false;
+    std::chrono::steady_clock::time_point last_bulk_{};
     bool told_ = false;  // false until a snapshot is taken while active
     std::string told_text_;
     std::vector<int> told_starts_;  // row starts of told_text_

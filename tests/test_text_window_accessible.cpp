@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -354,6 +355,38 @@ TEST_F(AccessibleTextWindow, ChangesAreToldOncePerFlushAndReplayToTheText)
     ASSERT_EQ(of_type(QAccessible::TextInserted).size(), 1u);
     EXPECT_EQ(of_type(QAccessible::TextInserted)[0].text, "newest\n");
     EXPECT_EQ(of_type(QAccessible::TextInserted)[0].position, model.size() - 7);
+}
+
+TEST_F(AccessibleTextWindow, OutputPouringInIsHeldBackBetweenBulkEvents)
+{
+    listening = true;
+    write("  ENTER No. OF TIME STEPS");
+    host->text_window()->flush();  // the first flush while active only takes note
+    QString model = all();
+    // Typed lines, so no event is handled in between.
+    auto burst = [this] {
+        for (int i = 0; i <= AccessibleEvents::BULK_LINES; ++i)
+            type("x\r");
+    };
+
+    burst();
+    flush_and_replay(model);  // the first bulk goes out at once
+    ASSERT_EQ(of_type(QAccessible::TextInserted).size(), 1u);
+    const auto told_at = std::chrono::steady_clock::now();
+
+    burst();
+    host->text_window()->flush();
+    const bool soon = std::chrono::steady_clock::now() - told_at <
+                      std::chrono::milliseconds(AccessibleEvents::BULK_INTERVAL_MS / 2);
+    if (soon) {
+        EXPECT_TRUE(told().empty()) << "a second bulk within the interval was told at once";
+    }
+
+    // It goes out by itself once the interval is over.
+    for (int i = 0; i < 500 && told().empty(); ++i)
+        QTest::qWait(10);
+    flush_and_replay(model);
+    EXPECT_EQ(of_type(QAccessible::TextInserted).size(), 1u);
 }
 
 TEST_F(AccessibleTextWindow, NothingIsToldWhileNoAssistiveTechnologyIsActive)

@@ -10,6 +10,10 @@
         a line feed.
     atspi_client.py PID about
         The About box's five values, each labelled by its label.
+    atspi_client.py PID listen
+        Listens to the terminal's text and caret events, as a screen reader
+        would, until SIGTERM; then prints how many arrived and their text's
+        length.
 
 Exits 0 when the check holds; prints why not and exits 1 otherwise.
 """
@@ -149,6 +153,27 @@ def check_about(pid):
         print("%s: %s" % (name, value.name))
 
 
+def listen(pid):
+    import signal
+    t = terminal(application(pid))
+    counts = {"insert": 0, "delete": 0, "caret": 0, "chars": 0}
+
+    def on_event(event):
+        if event.source != t:
+            return
+        if event.type.startswith("object:text-changed"):
+            counts["insert" if event.type.endswith("insert") else "delete"] += 1
+            counts["chars"] += len(event.any_data or "")
+        else:
+            counts["caret"] += 1
+
+    pyatspi.Registry.registerEventListener(on_event, "object:text-changed", "object:text-caret-moved")
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, lambda: pyatspi.Registry.stop() or False)
+    print("listening", flush=True)
+    pyatspi.Registry.start()
+    print("%(insert)d insertions, %(delete)d removals (%(chars)d characters), %(caret)d caret moves" % counts)
+
+
 def main(argv):
     if len(argv) < 3:
         fail(__doc__)
@@ -159,6 +184,8 @@ def main(argv):
         check_insert(pid, argv[3], argv[5:])
     elif what == "about" and len(argv) == 3:
         check_about(pid)
+    elif what == "listen" and len(argv) == 3:
+        listen(pid)
     else:
         fail(__doc__)
 
