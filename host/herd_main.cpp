@@ -1,4 +1,5 @@
 // herd: the projection run in its desktop console.
+#include "host/display_check.h"
 #include "host/numeric_environment.h"
 #include "host/program_options.h"
 #include "host/start_console_host.h"
@@ -64,6 +65,17 @@ std::string command_line(int argc, char** argv)
     return line;
 }
 
+// The windows cannot be created: status 6, no message box, and one line for
+// the user, who otherwise has nothing to go on.
+int display_unavailable(const herd::DisplayCheck& d)
+{
+    if (d.display.empty())
+        std::fprintf(stderr, "herd: no display to open (DISPLAY is not set)\n");
+    else
+        std::fprintf(stderr, "herd: cannot open display %s\n", d.display.c_str());
+    return 6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -78,6 +90,8 @@ int main(int argc, char** argv)
     const Qt::WindowStates show_mode = Qt::WindowNoState;
     herd::HostOptions host_options;
     host_options.chart = options.has("--chart");
+    if (const herd::DisplayCheck d = herd::check_display(argc, argv); !d.ok)
+        return display_unavailable(d);
     QApplication app(argc, argv);
     const auto run = [](herd::Console& con, herd::RowObserver* rows) { herd::run_projection(con, rows); };
     return herd::start_console_host(run, tail, show_mode, host_options);

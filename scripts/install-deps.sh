@@ -16,6 +16,8 @@ run_packages=(
   qt6-base-dev
   qt6-svg-dev
   libgl-dev
+  libxcb1-dev
+  pkg-config
 )
 test_packages=(
   libgtest-dev
