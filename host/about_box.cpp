@@ -8,9 +8,12 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <sys/mman.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -31,25 +34,24 @@ std::uintptr_t read_mmap_min_addr(long page_size)
     return static_cast<std::uintptr_t>(page_size);
 }
 
-// The number of virtual address bits the processor reports, 0 when unknown.
-int virtual_address_bits()
+// Whether the page at `address` lies in this process's address space: the
+// kernel maps a page there when asked for exactly that address (or says it is
+// taken), and refuses with ENOMEM or EINVAL beyond the end of user space.
+// -1 when the kernel does not honour MAP_FIXED_NOREPLACE (before Linux 4.17).
+int page_in_user_space(std::uintptr_t address, long page_size)
 {
-    std::ifstream in("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("address sizes", 0) != 0)
-            continue;
-        const auto comma = line.find(',');
-        if (comma == std::string::npos)
-            return 0;
-        return std::atoi(line.c_str() + comma + 1);
-    }
-    return 0;
+    void* want = reinterpret_cast<void*>(address);
+    void* got = mmap(want, static_cast<std::size_t>(page_size), PROT_NONE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE | MAP_NORESERVE, -1, 0);
+    if (got == MAP_FAILED)
+        return errno == EEXIST ? 1 : 0;
+    munmap(got, static_cast<std::size_t>(page_size));
+    return got == want ? 1 : -1;
 }
 
-// Where no processor reports its address size: the end of the highest
-// mapping of this process that lies in the lower half (the kernel's own
-// mappings, such as the vsyscall page, live in the upper half).
+// Where the address space cannot be probed: the end of the highest mapping
+// in the lower half (the kernel's own, such as the vsyscall page, live in the
+// upper half). Lower than the true top by the stack's random offset.
 std::uintptr_t highest_mapped_address()
 {
     std::ifstream in("/proc/self/maps");
@@ -67,16 +69,37 @@ std::uintptr_t highest_mapped_address()
     return top == 0 ? 0 : top - 1;
 }
 
+// The top of the default user address space of this process: the last byte
+// of the highest page the kernel lets it map, found by asking for single
+// pages at fixed addresses (binary search between a page we know is ours and
+// the upper half, which is the kernel's). That is the task size the kernel
+// enforces, less its guard page, without assuming a paging depth: with 4 KiB
+// pages and 4-level tables on x86-64 it is 0x00007fffffffefff.
+//
+// A kernel with a larger space (x86-64 with 5-level tables, arm64 with 52-bit
+// addresses) gives the part above the classic window only to a program that
+// asks for an address there; what every program gets by default ends at 47
+// bits less the guard page (x86-64) or at 48 bits (arm64), as the kernel's
+// documentation of those modes says, so the probe is kept inside that window.
 std::uintptr_t read_maximum_address(long page_size)
 {
-    const int bits = virtual_address_bits();
-    if (bits > 1 && bits <= static_cast<int>(sizeof(std::uintptr_t) * 8)) {
-        // User space is the lower half of the virtual addresses, less the
-        // guard page the kernel keeps below the top.
-        const std::uintptr_t top = std::uintptr_t{1} << (bits - 1);
-        return top - static_cast<std::uintptr_t>(page_size) - 1;
+    const auto page = static_cast<std::uintptr_t>(page_size);
+    std::uintptr_t lo = reinterpret_cast<std::uintptr_t>(&page_in_user_space) / page;
+    std::uintptr_t hi = (std::uintptr_t{1} << (sizeof(std::uintptr_t) * 8 - 1)) / page;
+#if defined(__x86_64__)
+    hi = std::min(hi, ((std::uintptr_t{1} << 47) - page) / page);
+#elif defined(__aarch64__)
+    hi = std::min(hi, (std::uintptr_t{1} << 48) / page);
+#endif
+    // lo is a page inside, hi the first page known to be outside.
+    while (hi - lo > 1) {
+        const std::uintptr_t mid = lo + (hi - lo) / 2;
+        const int inside = page_in_user_space(mid * page, page_size);
+        if (inside < 0)
+            return highest_mapped_address();
+        (inside ? lo : hi) = mid;
     }
-    return highest_mapped_address();
+    return (lo + 1) * page - 1;
 }
 
 // The classic numbering (8664 for x86-64, 386 to 586 for the 32-bit x86

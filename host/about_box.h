@@ -14,7 +14,7 @@ namespace herd {
 struct MachineInfo {
     long page_size;
     std::uintptr_t minimum_address;  // lowest address a program may map
-    std::uintptr_t maximum_address;  // highest address of user space
+    std::uintptr_t maximum_address;  // top of the default user address space
     long processor_type;
     unsigned processors;
 };

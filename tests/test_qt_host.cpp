@@ -421,6 +421,15 @@ TEST(AboutBox, ShowsTheMachinesValues)
     const auto here = reinterpret_cast<std::uintptr_t>(&machine_info);
     EXPECT_GE(here, m.minimum_address);
     EXPECT_LE(here, m.maximum_address);
+    // The top of user space, not of what the processor could address: the
+    // next page is one the kernel will not map for us.
+    const auto page = static_cast<std::uintptr_t>(m.page_size);
+    EXPECT_EQ((m.maximum_address + 1) % page, 0u);
+    int dummy = 0;
+    EXPECT_GT(m.maximum_address, reinterpret_cast<std::uintptr_t>(&dummy));  // the stack is below it
+#if defined(__x86_64__)
+    EXPECT_EQ(format_address(m.maximum_address), "0x7fffffffefff");
+#endif
 
     const std::unique_ptr<QDialog> box = make_about_box(nullptr);
     EXPECT_EQ(box->windowTitle(), "About VORL");
