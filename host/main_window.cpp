@@ -4,6 +4,7 @@
 #include "chart_window.h"
 #include "print_lines.h"
 #include "text_sub_window.h"
+#include "sub_window_style.h"
 #include "text_window.h"
 
 #include <QAction>
@@ -33,6 +34,10 @@ MainWindow::MainWindow(Console& console) : console_(console), mdi_(new QMdiArea(
 {
     setWindowTitle(program_file_name());
     setCentralWidget(mdi_);
+    // A console moved or sized out of reach is scrolled back into view, as in
+    // any multiple-document frame.
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     build_menus();
     update_command_states();
     // A size like the platform's default for a new top-level window.
@@ -148,14 +153,29 @@ void MainWindow::rebuild_window_menu()
         QAction* a = window_menu_->addAction(QStringLiteral("&%1 %2").arg(++n).arg(w->windowTitle()));
         a->setCheckable(true);
         a->setChecked(w == mdi_->activeSubWindow());
-        connect(a, &QAction::triggered, this, [this, w] { mdi_->setActiveSubWindow(w); });
+        connect(a, &QAction::triggered, this, [this, w] { show_sub_window(w); });
         window_list_.push_back(a);
     }
+}
+
+void MainWindow::show_sub_window(QMdiSubWindow* w)
+{
+    // A minimized window is brought back first: activating it alone would
+    // leave it an icon, and its entry checked but doing nothing.
+    if (w->isMinimized())
+        w->showNormal();
+    mdi_->setActiveSubWindow(w);
+    w->raise();
+    if (QWidget* inside = w->widget())
+        inside->setFocus();
 }
 
 TextWindow* MainWindow::add_text_window()
 {
     auto* sub = new TextSubWindow(console_);
+    auto* style = new NoCloseButtonStyle;
+    style->setParent(sub);
+    sub->setStyle(style);
     mdi_->addSubWindow(sub);
     sub->setGeometry(15, 15, 600, 300);
     sub->show();

@@ -11,6 +11,7 @@
 
 class QAction;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 
 namespace herd {
@@ -45,6 +46,7 @@ private:
     void trigger(MenuAction a);
     void print();
     void rebuild_window_menu();
+    void show_sub_window(QMdiSubWindow* w);
 
     Console& console_;
     QMdiArea* mdi_;

@@ -10,8 +10,12 @@ namespace herd {
 TextSubWindow::TextSubWindow(Console& console, QWidget* parent)
     : QMdiSubWindow(parent), text_(new TextWindow(console, this))
 {
-    // No close button: the window is closed only with the frame.
-    setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
+    // No close button: the window is closed only with the frame. Without
+    // CustomizeWindowHint the sub-window would take its default buttons,
+    // the close button among them, whatever hints are given; the title bar
+    // itself is drawn without one by the style main_window gives it.
+    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWidget(text_);
     setWindowTitle(QString::fromLatin1(console.caption().c_str()));

@@ -1,0 +1,167 @@
+// The frame and its "Input/Output" sub-window as a desktop user meets them:
+// title bar buttons, the Window menu's list, the client area's scroll bars,
+// the frame's size on the screen and the program's icon. Offscreen platform.
+#include "host/main_window.h"
+#include "host/qt_host.h"
+#include "host/text_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QImage>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+#include <utility>
+
+using namespace herd;
+
+namespace {
+
+class Frame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host = std::make_unique<QtHost>();
+        ASSERT_TRUE(host->console().open());
+        ASSERT_TRUE(host->create_frame(Qt::WindowNoState));
+        ASSERT_TRUE(host->create_text_window());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host->frame()));
+        QCoreApplication::processEvents();
+    }
+
+    QMdiArea* area() { return host->frame()->client_area(); }
+    QMdiSubWindow* sub() { return qobject_cast<QMdiSubWindow*>(host->text_window()->parentWidget()); }
+
+    // The Window menu as the user opens it, and its entry for the console.
+    QAction* window_entry()
+    {
+        QMenu* window = host->frame()->menuBar()->actions().at(2)->menu();
+        emit window->aboutToShow();
+        for (QAction* a : window->actions())
+            if (a->text().endsWith(QLatin1String("Input/Output")))
+                return a;
+        return nullptr;
+    }
+
+    std::unique_ptr<QtHost> host;
+};
+
+}  // namespace
+
+TEST_F(Frame, SubWindowHasNoCloseButtonButMinimizesAndMaximizes)
+{
+    const Qt::WindowFlags f = sub()->windowFlags();
+    // Without CustomizeWindowHint the sub-window shows its default buttons,
+    // the close button included.
+    EXPECT_TRUE(f.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_FALSE(f.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(f.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(f.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(f.testFlag(Qt::WindowSystemMenuHint));
+
+    // Qt's styles draw a close button for any title bar with a system menu;
+    // the sub-window's own style leaves it out, and where it would be is
+    // plain title bar.
+    QStyleOptionTitleBar bar;
+    bar.initFrom(sub());
+    bar.rect = QRect(0, 0, sub()->width(), 24);
+    bar.titleBarFlags = f;
+    bar.subControls = QStyle::SC_All;
+    const QRect close = QApplication::style()->subControlRect(QStyle::CC_TitleBar, &bar,
+                                                              QStyle::SC_TitleBarCloseButton, sub());
+    ASSERT_TRUE(close.isValid());
+    EXPECT_EQ(QApplication::style()->hitTestComplexControl(QStyle::CC_TitleBar, &bar, close.center(), sub()),
+              QStyle::SC_TitleBarCloseButton);
+    EXPECT_NE(sub()->style()->hitTestComplexControl(QStyle::CC_TitleBar, &bar, close.center(), sub()),
+              QStyle::SC_TitleBarCloseButton);
+    QImage drawn(bar.rect.size(), QImage::Format_RGB32);
+    QImage plain(bar.rect.size(), QImage::Format_RGB32);
+    for (auto [image, style] : {std::pair{&drawn, sub()->style()}, std::pair{&plain, QApplication::style()}}) {
+        image->fill(Qt::white);
+        QPainter p(image);
+        style->drawComplexControl(QStyle::CC_TitleBar, &bar, &p, sub());
+    }
+    EXPECT_NE(drawn.copy(close), plain.copy(close));
+    EXPECT_EQ(drawn.copy(0, 0, close.left() - 30, 24), plain.copy(0, 0, close.left() - 30, 24));
+
+    // Maximized, its buttons stay on its own title bar, not in the menu bar.
+    sub()->showMaximized();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sub()->isMaximized());
+    EXPECT_EQ(host->frame()->menuBar()->cornerWidget(Qt::TopRightCorner), nullptr);
+    sub()->showMinimized();
+    EXPECT_TRUE(sub()->isMinimized());
+    sub()->showNormal();
+    EXPECT_EQ(sub()->geometry(), QRect(15, 15, 600, 300));
+}
+
+TEST_F(Frame, ChoosingTheWindowInTheListRestoresAndActivatesIt)
+{
+    for (const bool minimized : {true, false}) {
+        if (minimized)
+            sub()->showMinimized();
+        QCoreApplication::processEvents();
+        QAction* entry = window_entry();
+        ASSERT_NE(entry, nullptr);
+        entry->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(sub()->isMinimized()) << minimized;
+        EXPECT_EQ(area()->activeSubWindow(), sub()) << minimized;
+        EXPECT_TRUE(window_entry()->isChecked()) << minimized;
+    }
+}
+
+TEST_F(Frame, ClientAreaScrollsToAConsoleOutOfReach)
+{
+    QScrollBar* h = area()->horizontalScrollBar();
+    QScrollBar* v = area()->verticalScrollBar();
+    host->frame()->resize(1000, 800);  // room for the console
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(h->isVisible());
+    EXPECT_FALSE(v->isVisible());
+
+    // Moved partly out to the right and below: both bars, and they reach it.
+    const QSize view = area()->viewport()->size();
+    sub()->move(view.width() - 100, view.height() - 50);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(h->isVisible());
+    EXPECT_TRUE(v->isVisible());
+    h->setValue(h->maximum());
+    v->setValue(v->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_LE(sub()->geometry().right(), area()->viewport()->width());
+    EXPECT_LE(sub()->geometry().bottom(), area()->viewport()->height());
+
+    // A frame smaller than the console: it can still be scrolled to.
+    sub()->move(15, 15);
+    host->frame()->resize(300, 200);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(h->isVisible());
+    EXPECT_TRUE(v->isVisible());
+}
+
+TEST_F(Frame, OpensInsideTheScreensAvailableArea)
+{
+    const QRect avail = host->frame()->screen()->availableGeometry();
+    EXPECT_TRUE(avail.contains(host->frame()->frameGeometry())) << avail.width() << "x" << avail.height();
+    EXPECT_GE(host->frame()->width(), avail.width() / 2);
+    EXPECT_GE(host->frame()->height(), avail.height() / 2);
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
