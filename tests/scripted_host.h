@@ -6,6 +6,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -164,6 +165,21 @@ private:
         }
     } source_lines_;
 };
+
+// Storage for the console's buffers that grants the first
+// `granted_allocations` requests and refuses every later one.
+inline int granted_allocations = 0;
+inline void* refuse_after_granted(void* old, std::size_t size)
+{
+    if (size == 0) {
+        std::free(old);
+        return nullptr;
+    }
+    if (granted_allocations == 0)
+        return nullptr;
+    --granted_allocations;
+    return std::realloc(old, size);
+}
 
 // Run `body`, which must end the process; the status it ended with.
 template <class F>

@@ -121,6 +121,14 @@ TEST(ConsoleView, FullStoreKeepsTheViewAtTheEnd)
     EXPECT_EQ(con.first_row(), con.max_first_row());
 }
 
+// A view of `rows` by `cols` after `lines` lines of output.
+void after_a_run(Console& con, int rows, int cols, int lines)
+{
+    con.set_view_size(rows, cols);
+    for (int i = 0; i < lines; ++i)
+        write(con, "row " + std::to_string(i));
+}
+
 bool caret_row_in_view(const Console& con)
 {
     return con.first_row() <= con.caret_row() && con.caret_row() < con.first_row() + con.rows_fit();
@@ -150,9 +158,7 @@ TEST(ConsoleView, ViewOneOrTwoRowsBackReturnsToTheEnd)
     for (const auto& c : cases) {
         ScriptedHost host;
         Console& con = host.console;
-        con.set_view_size(10, 40);
-        for (int i = 0; i < 30; ++i)
-            write(con, "row " + std::to_string(i));
+        after_a_run(con, 10, 40, 30);
         for (int i = 0; i < c.rows_back; ++i)
             con.key(Key::up);
         EXPECT_EQ(con.first_row(), con.max_first_row() - c.rows_back) << c.label;
@@ -210,9 +216,7 @@ TEST(ConsoleView, SizeChangeKeepsTheEndOrTheFirstRow)
     for (const auto& c : cases) {
         ScriptedHost host;
         Console& con = host.console;
-        con.set_view_size(12, 60);
-        for (int i = 0; i < 30; ++i)
-            write(con, "row " + std::to_string(i));
+        after_a_run(con, 12, 60, 30);
         if (c.rows_back < 0)
             con.key(Key::home);
         for (int i = 0; i < c.rows_back; ++i)

@@ -170,20 +170,6 @@ TEST(OutputRecord, BufferThatCannotBeHadEndsTheRunWithAReport)
     EXPECT_TRUE(host.console.run_finished());
 }
 
-// Grants the first `granted_allocations` requests, then refuses every one.
-int granted_allocations = 0;
-void* refuse_after_granted(void* old, std::size_t size)
-{
-    if (size == 0) {
-        std::free(old);
-        return nullptr;
-    }
-    if (granted_allocations == 0)
-        return nullptr;
-    --granted_allocations;
-    return std::realloc(old, size);
-}
-
 TEST(OutputRecord, RecordThatCannotGrowIsShownAsBuiltBeforeTheReport)
 {
     struct {
@@ -214,8 +200,8 @@ TEST(OutputRecord, RecordThatCannotGrowIsShownAsBuiltBeforeTheReport)
     };
     for (const auto& c : cases) {
         ScriptedHost host;
-        granted_allocations = 2;
-        host.console.set_allocator(refuse_after_granted);
+        herd::test::granted_allocations = 2;
+        host.console.set_allocator(herd::test::refuse_after_granted);
         host.close();
         host.save_answers.push_back(SaveAnswer::no);
         EXPECT_EQ(herd::test::exit_status_of([&] { c.write(host.console); }), -1) << c.label;

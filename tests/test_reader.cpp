@@ -266,20 +266,6 @@ TEST(Reader, DryLineSourceEndsTheRunWithTheReport)
     EXPECT_EQ(h.lines(), (std::vector<std::string>{"? MOLVANE Runtime Error:", PAST_END, "? READ(UNIT=*,..."}));
 }
 
-// Fails every request for storage after the first `allowed` ones.
-int allowed_allocations = 0;
-void* failing_after(void* old, std::size_t size)
-{
-    if (size == 0) {
-        std::free(old);
-        return nullptr;
-    }
-    if (allowed_allocations == 0)
-        return nullptr;
-    --allowed_allocations;
-    return std::realloc(old, size);
-}
-
 TEST(Reader, StorageThatCannotBeHadEndsTheRunWithTheReport)
 {
     struct {
@@ -293,8 +279,8 @@ TEST(Reader, StorageThatCannotBeHadEndsTheRunWithTheReport)
     };
     for (const auto& c : cases) {
         ScriptedHost h;
-        allowed_allocations = c.allowed;
-        h.console.set_allocator(failing_after);
+        herd::test::granted_allocations = c.allowed;
+        h.console.set_allocator(herd::test::refuse_after_granted);
         // A line source, so that tabs reach the reader as tabs.
         h.feed_lines({c.line});
         script_close(h);
