@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -333,6 +334,36 @@ TEST_F(QtHostTest, ScrollBarsFollowTheView)
     text()->flush();
     EXPECT_EQ(console().first_row(), console().max_first_row());
     EXPECT_EQ(text()->verticalScrollBar()->value(), console().first_row());
+}
+
+// Maximizing, restoring and shrinking the sub-window change the rows that
+// fit; a view at the end keeps the caret row in sight through each.
+TEST_F(QtHostTest, SubWindowSizeChangesKeepTheEndInView)
+{
+    for (int i = 0; i < 40; ++i)
+        write("row " + std::to_string(i));
+    auto* sub = host->frame()->findChild<QMdiSubWindow*>();
+    ASSERT_NE(sub, nullptr);
+    struct {
+        const char* label;
+        std::function<void()> change;
+    } const steps[] = {
+        {"maximized", [&] { sub->showMaximized(); }},
+        {"restored", [&] { sub->showNormal(); }},
+        {"made small", [&] { sub->resize(262, 218); }},
+        {"made large", [&] { sub->resize(900, 700); }},
+    };
+    int rows_before = console().rows_fit();
+    for (const auto& step : steps) {
+        step.change();
+        QCoreApplication::processEvents();
+        text()->flush();
+        EXPECT_NE(console().rows_fit(), rows_before) << step.label << ": the rows that fit should change";
+        rows_before = console().rows_fit();
+        EXPECT_EQ(console().first_row(), console().max_first_row()) << step.label;
+        EXPECT_LT(console().caret_row(), console().first_row() + console().rows_fit()) << step.label;
+        EXPECT_EQ(text()->verticalScrollBar()->value(), console().first_row()) << step.label;
+    }
 }
 
 TEST_F(QtHostTest, SaveAsAddsTheExtensionAndCaptionsTheTextWindow)
