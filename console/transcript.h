@@ -27,13 +27,15 @@ public:
     void save();
     // File, Save As...: the dialog, the caption, the write.
     void save_as();
-    // The question on closing. True: go on closing; false: stay.
+    // The question on closing. True: go on closing; false: stay (Cancel, or
+    // Yes with a write that failed).
     bool ask_to_save();
     // The file-save dialog; true when a name was chosen.
     bool ask_transcript_name();
     // Every line of the store to transcript_path, each ended by CR LF. A
-    // failure is shown to the user and leaves text_saved as it was.
-    void write_transcript();
+    // failure is shown to the user and leaves text_saved as it was. True when
+    // the file was written.
+    bool write_transcript();
 
     void set_writer(WriteFn fn) { write_ = fn; }
 

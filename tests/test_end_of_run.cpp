@@ -200,6 +200,74 @@ TEST_F(EndOfRun, WriteFailurePartWayKeepsTheOldFileAndTextSaved)
     EXPECT_EQ(host.save_questions, 1);
 }
 
+// Yes in the save prompt with a write that fails: the console stays open as
+// after Cancel, so the text can be saved elsewhere; closing then asks again.
+TEST_F(EndOfRun, YesWithAFailedWriteKeepsTheConsoleOpen)
+{
+    struct {
+        const char* label;
+        bool path_set_before;  // saved once into dir/gone, which is then removed
+        bool write_fails;      // else the file cannot be created
+        const char* notice;
+    } const cases[] = {
+        {"path set, its folder removed", true, false, "Cannot create file"},
+        {"path chosen in the dialog, no such folder", false, false, "Cannot create file"},
+        {"path set, the write fails part-way", true, true, "I/O error while writing file"},
+    };
+    for (const auto& c : cases) {
+        for (const bool run_ended : {true, false}) {
+            const std::string label = std::string(c.label) + (run_ended ? ", after the run" : ", while a read waits");
+            ScriptedHost h;
+            fs::create_directory(dir / "gone");
+            write(h.console, "first line");
+            if (c.path_set_before) {
+                h.path_answers.push_back((dir / "gone" / "t.txt").string());
+                h.console.command(Command::save);
+                write(h.console, "changed");
+            } else {
+                h.path_answers.push_back((dir / "gone" / "missing" / "t.txt").string());
+            }
+            if (c.write_fails) {
+                writes_before_failure = 0;
+                h.console.transcript().set_writer(failing_write);
+            } else {
+                fs::remove_all(dir / "gone");
+            }
+            h.save_answers.push_back(SaveAnswer::yes);
+            h.close();
+            int status = -2;
+            std::int32_t target = 0;
+            if (run_ended) {
+                // Save As elsewhere writes everything; closing then ends at once.
+                h.push([](Console& con) { con.transcript().set_writer(nullptr); });
+                h.path_answers.push_back((dir / "else.txt").string());
+                h.command(Command::save_as);
+                h.close();
+                status = exit_status_of([&] { stop_run(h.console, " "); });
+            } else {
+                // The read goes on waiting and gets the next typed line.
+                h.type_line("7");
+                read_integer(h.console, target);
+            }
+            EXPECT_EQ(h.notices, std::vector<std::string>{c.notice}) << label;
+            EXPECT_EQ(h.save_questions, 1) << label;
+            if (run_ended) {
+                EXPECT_EQ(status, 0) << label;
+                EXPECT_EQ(read_file(dir / "else.txt"), c.path_set_before ? "first line\r\nchanged\r\n STOP  \r\n"
+                                                                         : "first line\r\n STOP  \r\n")
+                    << label;
+            } else {
+                EXPECT_EQ(target, 7) << label;
+                EXPECT_FALSE(h.console.text_saved()) << label;
+                EXPECT_FALSE(h.console.close_confirmed()) << label;
+            }
+            std::error_code ec;
+            fs::remove_all(dir / "gone", ec);
+            fs::remove(dir / "else.txt", ec);
+        }
+    }
+}
+
 struct CloseCase {
     const char* label;
     std::vector<SaveAnswer> answers;

@@ -276,6 +276,36 @@ exit_saving_to() {
     wait_herd_exit
 }
 
+# one_year_transcript: the transcript of a run answered 2 3 4 2 3 4 1.
+one_year_transcript() {
+    local n
+    for n in 1 2 3; do
+        printf '  MOTHERS AGE WHEN FEMALE CALF %3d  IS BORN\r\n%d\r\n' "$n" $((n + 1))
+    done
+    for n in 1 2 3; do
+        printf '  MOTHERS AGE WHEN MALE CALF %3d  IS BORN\r\n%d\r\n' "$n" $((n + 1))
+    done
+    printf '  ENTER No. OF TIME STEPS\r\n1\r\n'
+    printf '       YEAR    FEMALES        MALES       TOTAL \r\n'
+    printf '%11d%11d%11d%11d\r\n' 1 1 1 2
+    printf ' STOP  \r\n'
+}
+
+# exit_unprompted WHY: File, Exit, which must end herd without a save prompt
+# (WHY says why none is due); its status goes to HERD_STATUS.
+exit_unprompted() {
+    file_command x
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    while process_alive "$HERD_PID"; do
+        if xdo search --all --onlyvisible --pid "$HERD_PID" --name '^VORL$' >/dev/null 2>&1; then
+            fail "File, Exit put the save prompt although $1"
+        fi
+        ((SECONDS < deadline)) || fail "herd did not end after File, Exit"
+        sleep 0.1
+    done
+    wait_herd_exit
+}
+
 # check_file EXPECTED ACTUAL: byte-for-byte comparison with a readable diff.
 check_file() {
     [[ -f $2 ]] || fail "no file written at $2"

@@ -23,33 +23,13 @@ wait_idle
 [[ -f $E2E_WORK/out/run1.txt ]] || fail "Save As with the name run1 wrote no run1.txt: $(ls "$E2E_WORK/out")"
 
 expected="$E2E_WORK/expected.txt"
-{
-    for n in 1 2 3; do
-        printf '  MOTHERS AGE WHEN FEMALE CALF %3d  IS BORN\r\n%d\r\n' "$n" $((n + 1))
-    done
-    for n in 1 2 3; do
-        printf '  MOTHERS AGE WHEN MALE CALF %3d  IS BORN\r\n%d\r\n' "$n" $((n + 1))
-    done
-    printf '  ENTER No. OF TIME STEPS\r\n1\r\n'
-    printf '       YEAR    FEMALES        MALES       TOTAL \r\n'
-    printf '%11d%11d%11d%11d\r\n' 1 1 1 2
-    printf ' STOP  \r\n'
-} >"$expected"
+one_year_transcript >"$expected"
 check_file "$expected" "$E2E_WORK/out/run1.txt"
 
 focus "$FRAME"
 xdo key Return
 wait_idle
-file_command x
-deadline=$((SECONDS + E2E_TIMEOUT))
-while process_alive "$HERD_PID"; do
-    if xdo search --all --onlyvisible --pid "$HERD_PID" --name '^VORL$' >/dev/null 2>&1; then
-        fail "File, Exit put the save prompt although only an empty line was added since the save"
-    fi
-    ((SECONDS < deadline)) || fail "herd did not end after File, Exit"
-    sleep 0.1
-done
-wait_herd_exit
+exit_unprompted "only an empty line was added since the save"
 [[ $HERD_STATUS -eq 0 ]] || fail "exit status $HERD_STATUS, expected 0"
 check_file "$expected" "$E2E_WORK/out/run1.txt"
 echo "PASS: Save As names, captions, and an empty line is no change"
