@@ -2,7 +2,6 @@
 
 #include "save_dialog.h"
 
-#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -415,37 +414,10 @@ void ChartWindow::save_image_as()
 
 // ---------------------------------------------------------------------------
 
-ChartSubWindow::ChartSubWindow(QWidget* parent) : QMdiSubWindow(parent), chart_(new ChartWindow(this))
+ChartSubWindow::ChartSubWindow(QWidget* parent) : BoundSubWindow(parent), chart_(new ChartWindow(this))
 {
-    // The run writes its rows into the chart until the process ends, so it
-    // is closed only with the frame.
-    setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
-    setAttribute(Qt::WA_DeleteOnClose, false);
     setWidget(chart_);
     setWindowTitle(QStringLiteral("Chart"));
-    disable_close();
-}
-
-void ChartSubWindow::disable_close()
-{
-    QMenu* menu = systemMenu();
-    if (!menu)
-        return;
-    for (QAction* a : menu->actions())
-        if (a->shortcut() == QKeySequence(QKeySequence::Close) || a->text().remove(QLatin1Char('&')) == QLatin1String("Close"))
-            a->setEnabled(false);
-}
-
-void ChartSubWindow::changeEvent(QEvent* event)
-{
-    QMdiSubWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        disable_close();
-}
-
-void ChartSubWindow::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
 }
 
 }  // namespace herd

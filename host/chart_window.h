@@ -3,11 +3,11 @@
 // them, with the first year whose row holds an untrue count marked.
 #pragma once
 
+#include "bound_sub_window.h"
 #include "chart_data.h"
 #include "projection/row_observer.h"
 
 #include <QColor>
-#include <QMdiSubWindow>
 #include <QTimer>
 #include <QWidget>
 
@@ -63,19 +63,15 @@ private:
     mutable QSize plot_size_;  // the size plot_ was measured for
 };
 
-// The sub-window around it: like the console's, closed only with the frame.
-class ChartSubWindow : public QMdiSubWindow {
+// The sub-window around it: like the console's, closed only with the frame,
+// since the run writes its rows into the chart until the process ends.
+class ChartSubWindow : public BoundSubWindow {
     Q_OBJECT
 public:
     explicit ChartSubWindow(QWidget* parent = nullptr);
     ChartWindow* chart() const { return chart_; }
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
 private:
-    void disable_close();
     ChartWindow* chart_;
 };
 

@@ -4,7 +4,6 @@
 #include "chart_window.h"
 #include "print_lines.h"
 #include "text_sub_window.h"
-#include "sub_window_style.h"
 #include "text_window.h"
 
 #include <QAction>
@@ -173,9 +172,6 @@ void MainWindow::show_sub_window(QMdiSubWindow* w)
 TextWindow* MainWindow::add_text_window()
 {
     auto* sub = new TextSubWindow(console_);
-    auto* style = new NoCloseButtonStyle;
-    style->setParent(sub);
-    sub->setStyle(style);
     mdi_->addSubWindow(sub);
     sub->setGeometry(15, 15, 600, 300);
     sub->show();

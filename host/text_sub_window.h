@@ -2,28 +2,21 @@
 // client area.
 #pragma once
 
+#include "bound_sub_window.h"
 #include "console/console.h"
-
-#include <QMdiSubWindow>
 
 namespace herd {
 
 class TextWindow;
 
 // Closed only with the frame.
-class TextSubWindow : public QMdiSubWindow {
+class TextSubWindow : public BoundSubWindow {
     Q_OBJECT
 public:
     explicit TextSubWindow(Console& console, QWidget* parent = nullptr);
     TextWindow* text_window() const { return text_; }
-    QAction* close_action() const;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    void disable_close();
     TextWindow* text_;
 };
 

@@ -131,6 +131,10 @@ TEST_F(ChartTest, ChartSitsBesideInputOutputAndIsArrangedWithIt)
     EXPECT_EQ(listed.mid(listed.size() - 2), (QStringList{"&1 Input/Output", "&2 Chart"}));
 
     // The chart is closed only with the frame: the run still writes to it.
+    auto* bound = qobject_cast<ChartSubWindow*>(subs[1]);
+    ASSERT_NE(bound, nullptr);
+    ASSERT_NE(bound->close_action(), nullptr);
+    EXPECT_FALSE(bound->close_action()->isEnabled());
     subs[1]->close();
     QCoreApplication::processEvents();
     EXPECT_TRUE(subs[1]->isVisible());

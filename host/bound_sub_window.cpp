@@ -1,0 +1,55 @@
+#include "bound_sub_window.h"
+
+#include "sub_window_style.h"
+
+#include <QCloseEvent>
+#include <QMenu>
+
+namespace herd {
+
+BoundSubWindow::BoundSubWindow(QWidget* parent) : QMdiSubWindow(parent)
+{
+    // No close button: the window is closed only with the frame. Without
+    // CustomizeWindowHint the sub-window would take its default buttons,
+    // the close button among them, whatever hints are given; the title bar
+    // itself is drawn without one by the style main_window gives it.
+    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint);
+    auto* style = new NoCloseButtonStyle;
+    style->setParent(this);
+    setStyle(style);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    disable_close();
+}
+
+QAction* BoundSubWindow::close_action() const
+{
+    QMenu* menu = systemMenu();
+    if (!menu)
+        return nullptr;
+    for (QAction* a : menu->actions())
+        if (a->shortcut() == QKeySequence(QKeySequence::Close) || a->text().remove(QLatin1Char('&')) == QLatin1String("Close"))
+            return a;
+    return nullptr;
+}
+
+void BoundSubWindow::disable_close()
+{
+    if (QAction* a = close_action())
+        a->setEnabled(false);
+}
+
+void BoundSubWindow::changeEvent(QEvent* event)
+{
+    QMdiSubWindow::changeEvent(event);
+    // The sub-window redoes its menu's states on every change of state.
+    if (event->type() == QEvent::WindowStateChange)
+        disable_close();
+}
+
+void BoundSubWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+}
+
+}  // namespace herd
