@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <grp.h>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace herd;
@@ -132,18 +135,45 @@ TEST_F(EndOfRun, EmptyStoreGivesAnEmptyFile)
     EXPECT_EQ(host.console.transcript_title(), "empty.txt");
 }
 
+// Runs `body` as an ordinary user: root passes every permission check, so
+// under root the body runs in a child that has given its rights up first. The
+// child's failures are printed by the child and fail the test here.
+void as_unprivileged(const fs::path& dir, const std::function<void()>& body)
+{
+    if (geteuid() != 0) {
+        body();
+        return;
+    }
+    ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(2);
+        body();
+        std::fflush(stdout);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a check failed as uid 65534; 2: could not drop privileges";
+}
+
 TEST_F(EndOfRun, FolderThatCannotBeWrittenGivesCannotCreateFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into any folder";
-    fs::create_directory(dir / "ro");
-    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-    write(host.console, "x");
-    host.path_answers.push_back((dir / "ro" / "t.txt").string());
-    host.console.command(Command::save);
-    EXPECT_EQ(host.notices, std::vector<std::string>{"Cannot create file"});
-    EXPECT_FALSE(host.console.text_saved());
-    EXPECT_EQ(host.console.transcript_path(), (dir / "ro" / "t.txt").string());
+    as_unprivileged(dir, [&] {
+        fs::create_directory(dir / "ro");
+        fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+        write(host.console, "x");
+        host.path_answers.push_back((dir / "ro" / "t.txt").string());
+        host.console.command(Command::save);
+        EXPECT_EQ(host.notices, std::vector<std::string>{"Cannot create file"});
+        EXPECT_FALSE(host.console.text_saved());
+        EXPECT_EQ(host.console.transcript_path(), (dir / "ro" / "t.txt").string());
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "ro"), fs::directory_iterator()), 0);
+    });
 }
 
 TEST_F(EndOfRun, PathThatIsAFolderGivesCannotCreateFile)
