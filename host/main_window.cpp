@@ -7,7 +7,9 @@
 #include "text_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -17,10 +19,16 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace herd {
+
+namespace {
+// Where the console's window first stands in the client area, and its size.
+const QRect TEXT_WINDOW_START(15, 15, 600, 300);
+}  // namespace
 
 QString program_file_name()
 {
@@ -37,6 +45,9 @@ MainWindow::MainWindow(Console& console) : console_(console), mdi_(new QMdiArea(
     // any multiple-document frame.
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Keys that reach the client area itself (a minimized or other sub-window
+    // has the focus) would scroll it; they belong to the console.
+    mdi_->installEventFilter(this);
     build_menus();
     update_command_states();
     // A size like the platform's default for a new top-level window.
@@ -67,6 +78,10 @@ void MainWindow::build_menus()
             connect(act, &QAction::triggered, this, [this, a] { trigger(a); });
             actions_.emplace_back(a, act);
         }
+        // Queued: Qt puts the menu bar into its keyboard mode only after the
+        // menu has gone.
+        connect(menu, &QMenu::aboutToHide, this,
+                [this] { QTimer::singleShot(0, this, &MainWindow::return_keys_to_console); });
         if (def.window_menu) {
             window_menu_ = menu;
             connect(menu, &QMenu::aboutToShow, this, &MainWindow::rebuild_window_menu);
@@ -103,7 +118,7 @@ void MainWindow::trigger(MenuAction a)
         show_about_box(this);
         break;
     case MenuAction::cascade:
-        mdi_->cascadeSubWindows();
+        cascade();
         break;
     case MenuAction::tile:
         mdi_->tileSubWindows();
@@ -169,11 +184,28 @@ void MainWindow::show_sub_window(QMdiSubWindow* w)
         inside->setFocus();
 }
 
+void MainWindow::cascade()
+{
+    mdi_->cascadeSubWindows();
+    // Cascading shrinks the windows to fit their steps into the client area,
+    // a lone one to a third of it; a console smaller than it started out
+    // shows less than it did, so it grows back as far as there is room.
+    const QSize room = mdi_->viewport()->size();
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
+        if (!qobject_cast<TextSubWindow*>(w) || w->isMinimized() || w->isMaximized())
+            continue;
+        const QRect g = w->geometry();
+        const int width = std::max(g.width(), std::min(TEXT_WINDOW_START.width(), room.width() - g.x()));
+        const int height = std::max(g.height(), std::min(TEXT_WINDOW_START.height(), room.height() - g.y()));
+        w->resize(width, height);
+    }
+}
+
 TextWindow* MainWindow::add_text_window()
 {
     auto* sub = new TextSubWindow(console_);
     mdi_->addSubWindow(sub);
-    sub->setGeometry(15, 15, 600, 300);
+    sub->setGeometry(TEXT_WINDOW_START);
     sub->show();
     sub->text_window()->setFocus();
     return sub->text_window();
@@ -195,6 +227,59 @@ ChartWindow* MainWindow::add_chart_window()
     if (QMdiSubWindow* text = mdi_->subWindowList(QMdiArea::CreationOrder).value(0); text && text != sub)
         mdi_->setActiveSubWindow(text);
     return sub->chart();
+}
+
+TextSubWindow* MainWindow::text_sub_window() const
+{
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder))
+        if (auto* t = qobject_cast<TextSubWindow*>(w))
+            return t;
+    return nullptr;
+}
+
+void MainWindow::return_keys_to_console()
+{
+    // A menu closed with Escape leaves the keyboard with nobody (or with the
+    // menu bar, in styles that have a keyboard mode for it), with no sign of
+    // it, and the keys typed next would vanish. Escape means "back to
+    // typing" here: the console is the program's only input.
+    if (QApplication::activePopupWidget() != nullptr)
+        return;
+    if (const QWidget* focus = QApplication::focusWidget(); focus && focus != menuBar())
+        return;
+    if (TextSubWindow* sub = text_sub_window())
+        sub->text_window()->setFocus(Qt::OtherFocusReason);
+}
+
+bool MainWindow::hand_key_to_console(QKeyEvent* event)
+{
+    TextSubWindow* sub = text_sub_window();
+    if (!sub)
+        return false;
+    TextWindow* text = sub->text_window();
+    // The console's own keys that it leaves to the frame (Alt combinations
+    // for the menu bar) pass by here too, and stay the frame's.
+    if (const QWidget* focus = QApplication::focusWidget(); focus && (focus == text || text->isAncestorOf(focus)))
+        return false;
+    show_sub_window(sub);
+    QCoreApplication::sendEvent(text, event);
+    return true;
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Keys nobody took: the menu bar in its keyboard mode passes on what is
+    // not one of its own, and nothing has the focus while the console's
+    // window is minimized.
+    if (!hand_key_to_console(event))
+        QMainWindow::keyPressEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mdi_ && event->type() == QEvent::KeyPress)
+        return hand_key_to_console(static_cast<QKeyEvent*>(event));
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

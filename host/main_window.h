@@ -10,6 +10,7 @@
 #include <vector>
 
 class QAction;
+class QKeyEvent;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -17,6 +18,7 @@ class QMenu;
 namespace herd {
 
 class ChartWindow;
+class TextSubWindow;
 class TextWindow;
 
 class MainWindow : public QMainWindow {
@@ -40,13 +42,19 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build_menus();
     void trigger(MenuAction a);
+    void cascade();
     void print();
     void rebuild_window_menu();
     void show_sub_window(QMdiSubWindow* w);
+    TextSubWindow* text_sub_window() const;
+    void return_keys_to_console();
+    bool hand_key_to_console(QKeyEvent* event);
 
     Console& console_;
     QMdiArea* mdi_;

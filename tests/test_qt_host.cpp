@@ -319,6 +319,81 @@ TEST_F(QtHostTest, TextWindowAndFrameAsCreated)
     EXPECT_EQ(console().cols_fit(), text()->viewport()->width() / text()->char_width());
 }
 
+TEST_F(QtHostTest, CascadeKeepsTheConsoleAtItsStartSizeWhereThereIsRoom)
+{
+    QMdiSubWindow* sub = host->frame()->client_area()->subWindowList().first();
+    QWidget* area = host->frame()->client_area()->viewport();
+    struct Case {
+        const char* label;
+        QSize frame;
+    };
+    for (const Case& c : {Case{"roomy", QSize(1000, 700)}, Case{"small", QSize(400, 260)}}) {
+        host->frame()->resize(c.frame);
+        QCoreApplication::processEvents();
+        host->frame()->action(MenuAction::cascade)->trigger();
+        QCoreApplication::processEvents();
+        const QRect g = sub->geometry();
+        EXPECT_EQ(g.topLeft(), QPoint(0, 0)) << c.label;
+        EXPECT_EQ(g.width(), std::min(600, area->width())) << c.label;
+        EXPECT_EQ(g.height(), std::min(300, area->height())) << c.label;
+        host->frame()->action(MenuAction::tile)->trigger();  // Tile fills the area, as before
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sub->geometry().size(), area->size()) << c.label;
+    }
+}
+
+// Keys are sent where the platform sends them: to the focus widget, or to
+// the active window when nothing has the focus (a null target in QTest).
+// A click on a menu title is tried under a real X server (end-to-end): the
+// offscreen platform never gives the frame back its activation after a menu
+// opened by the mouse.
+TEST_F(QtHostTest, KeysAfterAMenuClosedWithEscapeReachTheConsole)
+{
+    write("prompt");
+    struct Case {
+        const char* label;
+        std::function<void()> open;
+        QMenu* menu;
+    };
+    const Case cases[] = {
+        {"Alt+F", [] { QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_F, Qt::AltModifier); }, menu(0)},
+        {"Alt+E", [] { QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_E, Qt::AltModifier); }, menu(1)},
+    };
+    std::string typed;
+    for (const Case& c : cases) {
+        c.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.menu->isVisible(); }, 2000)) << c.label;
+        QTest::keyClick(c.menu, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000)) << c.label;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host->frame())) << c.label;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), text()) << c.label;
+        QTest::keyClicks(static_cast<QWidget*>(nullptr), "78");
+        typed += "78";
+        EXPECT_EQ(last_line(), typed) << c.label;
+    }
+    // Wherever the keyboard is left in the frame, the next key is the console's.
+    text()->clearFocus();
+    QTest::keyClicks(static_cast<QWidget*>(nullptr), "9");
+    EXPECT_EQ(last_line(), typed + "9");
+}
+
+TEST_F(QtHostTest, AKeyTypedWhileTheConsoleIsMinimizedReachesIt)
+{
+    write("prompt");
+    auto* sub = qobject_cast<QMdiSubWindow*>(text()->parentWidget());
+    sub->showMinimized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(sub->isMinimized());
+    ASSERT_NE(QApplication::focusWidget(), text());
+    QTest::keyClicks(static_cast<QWidget*>(nullptr), "9");
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Up);  // the console's, not a scroll of the client area
+    QTest::keyClicks(static_cast<QWidget*>(nullptr), "0");
+    EXPECT_EQ(last_line(), "90");
+    EXPECT_FALSE(sub->isMinimized());
+    EXPECT_EQ(QApplication::focusWidget(), text());
+}
+
 TEST_F(QtHostTest, ScrollBarsFollowTheView)
 {
     for (int i = 0; i < 100; ++i)

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Keys typed after a menu was closed with Escape, and while the console's
+# window is minimized, all reach the console: the first prompt is answered
+# 123 with 1 typed after Alt+F Escape, 2 after a click on Edit and Escape,
+# 3 with the Input/Output window minimized, and the transcript shows it.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+
+start_herd
+focus "$FRAME"
+wait_idle
+
+keys alt+f
+other_window "the File menu" >/dev/null
+keys Escape
+sleep 0.3
+xdo type --delay 20 1
+wait_idle
+
+# The frame has no window manager around it: it stands at 0,0, the Edit
+# title a little right of File on the menu bar's first row.
+xdo mousemove --window "$FRAME" 55 10 click 1
+other_window "the Edit menu" >/dev/null
+keys Escape
+sleep 0.3
+xdo type --delay 20 2
+wait_idle
+screenshot menus-closed
+
+# The minimize button of the Input/Output window's title bar.
+xdo mousemove --window "$FRAME" 560 46 click 1
+wait_idle
+screenshot minimized
+xdo type --delay 20 3
+xdo key Return
+wait_idle
+screenshot typed
+
+exit_saving_to "$E2E_WORK/out/run.txt"
+[[ $HERD_STATUS -eq 0 ]] || fail "exit status $HERD_STATUS, expected 0"
+answer=$(sed -n 2p "$E2E_WORK/out/run.txt" | tr -d '\r')
+[[ $answer == 123 ]] || fail "the first answer reads '$answer', expected 123 (a key vanished)"
+echo "PASS: keys after Escape from a menu and into a minimized console reach it"
