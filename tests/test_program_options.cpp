@@ -191,6 +191,8 @@ TEST(Programs, HelpAndVersionOnStandardOutput)
         EXPECT_EQ(help.status, 0) << name;
         EXPECT_EQ(help.out.rfind("Usage: " + name + " [OPTION]...\n", 0), 0u) << help.out;
         EXPECT_NE(help.out.find("  --version"), std::string::npos) << name;
+        // Each program's own option, listed without a display.
+        EXPECT_NE(help.out.find(name == "herd" ? "  --chart  " : "  --csv  "), std::string::npos) << help.out;
         EXPECT_EQ(help.err, "") << name;
 
         const Result version = run(prog, "--version");

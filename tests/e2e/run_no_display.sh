@@ -37,4 +37,5 @@ expect_status_6() {
 expect_status_6 "DISPLAY=:$n" DISPLAY=":$n" --
 expect_status_6 "-display :$n" DISPLAY=":$n" -- -display ":$n"
 expect_status_6 "no DISPLAY" -u DISPLAY --
+expect_status_6 "--chart, no DISPLAY" -u DISPLAY -- --chart
 exit $failed
