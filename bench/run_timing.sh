@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Wall time of a 5,000-year run, in the window and on standard streams.
+# Wall time of a 5,000-year and a 1,000,000-year run, in the window and on
+# standard streams, side by side, with the window/terminal ratio of medians.
 #
 #   bench/run_timing.sh [HERD [HERD_TERM]]   (default: build/host/herd, herd-term)
+#   HERD_TIMING_RUNS=N   runs of each program per case (3)
+#   HERD_TIMING_STEPS="5000 1000000"   the cases
 #
-# herd-term: the seven answers piped in, output to a file; the whole process
-# is timed, start-up included.
+# herd-term: the seven answers piped in, output to /dev/null; the whole
+# process is timed, start-up included. One more run per case keeps its output
+# (the end of it, for the long run) to compare the window's transcript with.
 #
 # herd, under Xvfb: the six calf ages are typed and answered, "5000" is typed,
 # and the clock starts when Enter is pressed on it. The end of the run is
@@ -21,18 +25,20 @@
 # after the last key; the final paint alone costs several times the threshold.) The resolution is
 # the sampling interval (about 5 ms). Afterwards the transcript is saved
 # through File, Exit, Yes and compared with herd-term's output, so a run that
-# had not really reached its stop line cannot pass as timed.
+# had not really reached its stop line cannot pass as timed. A long run
+# overflows the console's store, which then holds only its newest lines: those
+# are compared with the end of herd-term's output.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 herd=${1:-$root/build/host/herd}
 herd_term=${2:-$(dirname "$herd")/herd-term}
-steps=5000
+cases=${HERD_TIMING_STEPS:-5000 1000000}
 runs=${HERD_TIMING_RUNS:-3}
 answers="2 3 4 2 3 4"
 
 source "$root/tests/e2e/lib.sh"
-E2E_TIMEOUT=120
+E2E_TIMEOUT=300
 [[ -x $herd_term ]] || { echo "no herd-term at $herd_term" >&2; exit 1; }
 e2e_init "$herd" "${TMPDIR:-/tmp}"
 
@@ -40,17 +46,14 @@ seconds_between() {
     awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", b - a }'
 }
 
-# --- herd-term ------------------------------------------------------------
-term_out="$E2E_WORK/term.txt"
-term_times=()
-for ((i = 0; i < runs; i++)); do
-    start=$EPOCHREALTIME
-    printf '%s\n' $answers $steps | "$herd_term" >"$term_out" 2>&1
-    term_times+=("$(seconds_between "$start" "$EPOCHREALTIME")")
-done
-[[ $(tail -n 1 "$term_out") == " STOP  " ]] || fail "herd-term's output does not end with the stop line"
+median() {
+    tr ' ' '\n' <<<"$1" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 
-# --- herd ------------------------------------------------------------------
+ratio_of_medians() {
+    awk -v a="$(median "$1")" -v b="$(median "$2")" 'BEGIN { printf "%.3f", a / b }'
+}
+
 busy_ns() {
     local sum=0 f ns rest
     for f in /proc/"$HERD_PID"/task/"$HERD_PID"/schedstat /proc/"$XVFB_PID"/task/*/schedstat; do
@@ -61,45 +64,70 @@ busy_ns() {
 }
 
 QUIET_NS=200000
-herd_times=()
-for ((i = 0; i < runs; i++)); do
-    start_herd
-    focus "$FRAME"
-    for a in $answers; do type_line "$a"; done
-    xdo type --delay 20 "$steps"
-    wait_idle
-
-    last=$(busy_ns)
-    start=$EPOCHREALTIME
-    xdo key Return
-    last_change=$EPOCHREALTIME
-    deadline=$((SECONDS + E2E_TIMEOUT))
-    while true; do
-        sleep 0.005
-        now_ns=$(busy_ns)
-        now=$EPOCHREALTIME
-        if ((now_ns - last > QUIET_NS)); then
-            last=$now_ns last_change=$now
-        elif [[ $(seconds_between "$last_change" "$now") > 1.0000 ]]; then
-            break
-        fi
-        ((SECONDS < deadline)) || fail "herd was still busy after ${E2E_TIMEOUT}s"
+# time_case STEPS: both programs on the same answers, RUNS times each.
+time_case() {
+    local steps=$1 i start last now now_ns last_change deadline saved term_out
+    local -a term_times herd_times
+    term_out="$E2E_WORK/term.txt"
+    printf '%s\n' $answers $steps | "$herd_term" 2>&1 | tail -n 40000 >"$term_out"
+    [[ $(tail -n 1 "$term_out") == " STOP  " ]] || fail "herd-term's output does not end with the stop line"
+    term_times=()
+    for ((i = 0; i < runs; i++)); do
+        start=$EPOCHREALTIME
+        printf '%s\n' $answers $steps | "$herd_term" >/dev/null 2>&1
+        term_times+=("$(seconds_between "$start" "$EPOCHREALTIME")")
     done
-    herd_times+=("$(seconds_between "$start" "$last_change")")
 
-    file_command x
-    answer_box "$(save_prompt)" y
-    saved="$E2E_WORK/run$i.txt"
-    answer_file_dialog "$saved"
-    wait_herd_exit
-    [[ $HERD_STATUS -eq 0 ]] || fail "herd ended with status $HERD_STATUS"
-    # The transcript without the seven typed lines is what herd-term wrote.
-    if ! diff -q <(tr -d '\r' <"$saved" | head -n 15 | sed '2~2d') <(head -n 8 "$term_out") >/dev/null ||
-        ! diff -q <(tr -d '\r' <"$saved" | tail -n +16) <(tail -n +9 "$term_out") >/dev/null; then
-        fail "the window's transcript $saved differs from herd-term's output"
-    fi
-done
+    herd_times=()
+    for ((i = 0; i < runs; i++)); do
+        start_herd
+        focus "$FRAME"
+        for a in $answers; do type_line "$a"; done
+        xdo type --delay 20 "$steps"
+        wait_idle
 
-echo "$steps-year run, $runs runs each (seconds):"
-echo "  herd-term, whole process, output to a file: ${term_times[*]}"
-echo "  herd under Xvfb, last Enter to stop line drawn: ${herd_times[*]}"
+        last=$(busy_ns)
+        start=$EPOCHREALTIME
+        xdo key Return
+        last_change=$EPOCHREALTIME
+        deadline=$((SECONDS + E2E_TIMEOUT))
+        while true; do
+            sleep 0.005
+            now_ns=$(busy_ns)
+            now=$EPOCHREALTIME
+            if ((now_ns - last > QUIET_NS)); then
+                last=$now_ns last_change=$now
+            elif [[ $(seconds_between "$last_change" "$now") > 1.0000 ]]; then
+                break
+            fi
+            ((SECONDS < deadline)) || fail "herd was still busy after ${E2E_TIMEOUT}s"
+        done
+        herd_times+=("$(seconds_between "$start" "$last_change")")
+
+        file_command x
+        answer_box "$(save_prompt)" y
+        saved="$E2E_WORK/run-$steps-$i.txt"
+        answer_file_dialog "$saved"
+        wait_herd_exit
+        [[ $HERD_STATUS -eq 0 ]] || fail "herd ended with status $HERD_STATUS"
+        if [[ $(head -c 3 "$saved") != "  M" ]]; then
+            # The store overflowed: it holds herd-term's last lines only.
+            if ! diff -q <(tr -d '\r' <"$saved") <(tail -n "$(wc -l <"$saved")" "$term_out") >/dev/null; then
+                fail "the window's transcript $saved differs from the end of herd-term's output"
+            fi
+            continue
+        fi
+        # The transcript without the seven typed lines is what herd-term wrote.
+        if ! diff -q <(tr -d '\r' <"$saved" | head -n 15 | sed '2~2d') <(head -n 8 "$term_out") >/dev/null ||
+            ! diff -q <(tr -d '\r' <"$saved" | tail -n +16) <(tail -n +9 "$term_out") >/dev/null; then
+            fail "the window's transcript $saved differs from herd-term's output"
+        fi
+    done
+
+    echo "$steps-year run, $runs runs each (seconds):"
+    echo "  herd-term, whole process, output to /dev/null: ${term_times[*]}"
+    echo "  herd under Xvfb, last Enter to stop line drawn: ${herd_times[*]}"
+    echo "  window/terminal ratio of medians: $(ratio_of_medians "${herd_times[*]}" "${term_times[*]}")"
+}
+
+for steps in $cases; do time_case "$steps"; done

@@ -33,7 +33,12 @@ std::string to_latin1(const QString& text)
     return out;
 }
 
-QtHost::QtHost() = default;
+QtHost::QtHost() : gate_([this] { return console_.read_pending(); })
+{
+    gate_.set_deadline_source([this] {
+        return text_window_ ? text_window_->paint_due() : EventGate::Clock::time_point::max();
+    });
+}
 
 QtHost::~QtHost() = default;
 
@@ -75,12 +80,12 @@ bool QtHost::create_chart_window()
 
 void QtHost::attend_to_events()
 {
-    QCoreApplication::processEvents();
+    gate_.attend();
 }
 
 bool QtHost::wait_for_event()
 {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    gate_.wait();
     return true;
 }
 

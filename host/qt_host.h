@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/console_host.h"
+#include "host/event_gate.h"
 
 #include <QtCore/qnamespace.h>
 
@@ -49,8 +50,11 @@ public:
     std::optional<std::string> ask_save_path(std::string_view initial_path) override;
     [[noreturn]] void end_process(int status) override;
 
+    EventGate& event_gate() { return gate_; }
+
 private:
     Console console_{*this};
+    EventGate gate_;
     std::unique_ptr<MainWindow> frame_;
     TextWindow* text_window_ = nullptr;  // owned by the frame's client area
     ChartWindow* chart_window_ = nullptr;  // likewise

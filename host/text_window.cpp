@@ -46,6 +46,7 @@ TextWindow::TextWindow(Console& console, QWidget* parent) : QAbstractScrollArea(
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
     paint_timer_.setSingleShot(true);
+    paint_timer_.setTimerType(Qt::PreciseTimer);  // its due time is what the attend points look at
     paint_timer_.setInterval(PAINT_INTERVAL_MS);
     connect(&paint_timer_, &QTimer::timeout, this, &TextWindow::flush);
     install_text_window_accessible();
@@ -54,8 +55,10 @@ TextWindow::TextWindow(Console& console, QWidget* parent) : QAbstractScrollArea(
 void TextWindow::schedule()
 {
     // Never restarted: a steady stream of lines must still paint every frame.
-    if (!paint_timer_.isActive())
+    if (!paint_timer_.isActive()) {
         paint_timer_.start();
+        paint_due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(PAINT_INTERVAL_MS);
+    }
 }
 
 void TextWindow::note_change(unsigned what, int first_line, int last_line)

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 
@@ -26,6 +27,11 @@ public:
     void note_change(unsigned what, int first_line, int last_line);
     // Bring scroll bars and screen up to the console now (the timer's work).
     void flush();
+    // When the pending paint is due; time_point::max() when none is.
+    std::chrono::steady_clock::time_point paint_due() const
+    {
+        return paint_timer_.isActive() ? paint_due_ : std::chrono::steady_clock::time_point::max();
+    }
     void update_caption();
 
     Console& console() const { return console_; }
@@ -62,6 +68,7 @@ private:
     ConsoleText console_text_{console_};
     AccessibleEvents accessible_events_{console_text_, this};
     QTimer paint_timer_;
+    std::chrono::steady_clock::time_point paint_due_{};
     // Every byte's character cell drawn once, plain (black on white) and
     // selected (white on blue), 256 cells side by side. A row is put together
     // by copying cells into frame_, the viewport's own pixels, so a paint

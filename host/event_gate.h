@@ -1,0 +1,88 @@
+// Where the console meets Qt's event queue.
+//
+// A waiting read looks at its flag between events, so the Enter that releases
+// it must be the last input event that read takes. Qt hands over every queued
+// window-system event in one call, so once the flag has cleared inside such a
+// batch, the gate takes the input events that follow (keys, mouse, wheel,
+// context menu, close requests) off their way into a queue of copies and feeds
+// them to Qt again, in order, at the next point where the console attends to
+// its events. Painting, exposure and timers go on as usual.
+//
+// Attending when nothing is pending costs next to nothing: input can only come
+// through the X connection, and the bytes read from it are counted by libxcb;
+// while that count stands still and no paint or timer is due, no event is
+// waiting for us.
+#pragma once
+
+#include <QEventLoop>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+
+class QEvent;
+class QWindow;
+
+namespace herd {
+
+class EventGate : public QObject {
+public:
+    using Clock = std::chrono::steady_clock;
+    // Lines written in a burst share a paint; no event waits longer than this
+    // for a full look at the queue.
+    static constexpr Clock::duration FRAME = std::chrono::milliseconds(16);
+
+    // `read_pending` tells whether a read waits for its Enter. The gate filters
+    // the application's events for as long as it lives.
+    explicit EventGate(std::function<bool()> read_pending);
+    ~EventGate() override;
+    EventGate(const EventGate&) = delete;
+    EventGate& operator=(const EventGate&) = delete;
+
+    // The console's attend point: the events held back, in order, then
+    // whatever is pending now; returns at once when nothing is.
+    void attend();
+    // One step of a waiting read: one held event, or else block until Qt has
+    // handled at least one event.
+    void wait();
+
+    // The time by which something on screen must be drawn (the text window's
+    // pending paint); Clock::time_point::max() when nothing is.
+    void set_deadline_source(std::function<Clock::time_point()> source) { deadline_ = std::move(source); }
+    // What tells that input may have come in: a count that moves whenever
+    // anything arrives. By default the bytes read from the X connection; with
+    // none (another platform) every attend point looks at the queue.
+    void set_input_counter(std::function<std::uint64_t()> counter) { input_counter_ = std::move(counter); }
+
+    std::size_t held_count() const { return held_.size(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Held {
+        QPointer<QWindow> window;
+        std::unique_ptr<QEvent> event;
+    };
+
+    bool something_due();
+    bool run_batch(QEventLoop::ProcessEventsFlags flags);
+    void replay_front();
+    void replay_held();
+
+    std::function<bool()> read_pending_;
+    std::function<Clock::time_point()> deadline_;
+    std::function<std::uint64_t()> input_counter_;
+    std::deque<Held> held_;
+    bool batch_for_read_ = false;  // inside a batch that began with a read waiting
+    int replay_depth_ = 0;
+    int replay_level_ = 0;         // the loop level a replay delivers at
+    std::uint64_t input_seen_ = 0;
+    Clock::time_point next_look_{};
+};
+
+}  // namespace herd
