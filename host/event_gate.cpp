@@ -168,8 +168,10 @@ bool EventGate::eventFilter(QObject* watched, QEvent* event)
     if (replay_depth_ > 0 && QThread::currentThread()->loopLevel() == replay_level_)
         return false;
     const bool released = batch_for_read_ && !read_pending_();
-    // Events still held are older than this one: they go first.
-    if (!released && held_.empty())
+    // In a loop that a replayed event runs (a dialog), events still held are
+    // older than this one: they go first.
+    const bool behind = replay_depth_ > 0 && !held_.empty();
+    if (!released && !behind)
         return false;
     if (event->type() == QEvent::ShortcutOverride) {
         // Taken as overridden, so that Qt hands over the key press itself,
