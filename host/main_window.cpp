@@ -27,7 +27,7 @@ namespace herd {
 
 namespace {
 // Where the console's window first stands in the client area, and its size.
-const QRect TEXT_WINDOW_START(15, 15, 600, 300);
+const QRect TEXT_WINDOW_START(QPoint(15, 15), TextSubWindow::START_SIZE);
 }  // namespace
 
 QString program_file_name()
@@ -187,17 +187,15 @@ void MainWindow::show_sub_window(QMdiSubWindow* w)
 void MainWindow::cascade()
 {
     mdi_->cascadeSubWindows();
-    // Cascading shrinks the windows to fit their steps into the client area,
-    // a lone one to a third of it; a console smaller than it started out
-    // shows less than it did, so it grows back as far as there is room.
+    // Each window takes its size hint at its step; where that would reach
+    // past the client area, the console is cut to what is in view.
     const QSize room = mdi_->viewport()->size();
     for (QMdiSubWindow* w : mdi_->subWindowList()) {
         if (!qobject_cast<TextSubWindow*>(w) || w->isMinimized() || w->isMaximized())
             continue;
         const QRect g = w->geometry();
-        const int width = std::max(g.width(), std::min(TEXT_WINDOW_START.width(), room.width() - g.x()));
-        const int height = std::max(g.height(), std::min(TEXT_WINDOW_START.height(), room.height() - g.y()));
-        w->resize(width, height);
+        w->resize(std::min(g.width(), std::max(room.width() - g.x(), w->minimumSizeHint().width())),
+                  std::min(g.height(), std::max(room.height() - g.y(), w->minimumSizeHint().height())));
     }
 }
 

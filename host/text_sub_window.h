@@ -13,8 +13,15 @@ class TextWindow;
 class TextSubWindow : public BoundSubWindow {
     Q_OBJECT
 public:
+    // The console's size when it is first shown.
+    static constexpr QSize START_SIZE{600, 300};
+
     explicit TextSubWindow(Console& console, QWidget* parent = nullptr);
     TextWindow* text_window() const { return text_; }
+
+    // Cascade gives every window its size hint: the console keeps the size
+    // it started with instead of a scroll area's small default.
+    QSize sizeHint() const override { return START_SIZE; }
 
 private:
     TextWindow* text_;
