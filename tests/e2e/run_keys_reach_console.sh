@@ -27,14 +27,22 @@ xdo type --delay 20 2
 wait_idle
 screenshot menus-closed
 
-# The minimize button of the Input/Output window's title bar.
+# pixel_at X Y: the colour at a point of the display, as ImageMagick names it.
+pixel_at() {
+    import -window root -display "$E2E_DISPLAY" -crop "1x1+$1+$2" -depth 8 txt:- | tail -n 1 | awk '{print $3}'
+}
+
+# The minimize button of the Input/Output window's title bar; the middle of
+# the console's white page shows the client area's grey once it is gone.
 xdo mousemove --window "$FRAME" 560 46 click 1
 wait_idle
 screenshot minimized
+[[ $(pixel_at 300 170) != "#FFFFFF" ]] || fail "the Input/Output window did not minimize"
 xdo type --delay 20 3
 xdo key Return
 wait_idle
 screenshot typed
+[[ $(pixel_at 300 170) == "#FFFFFF" ]] || fail "typing did not bring the Input/Output window back"
 
 exit_saving_to "$E2E_WORK/out/run.txt"
 [[ $HERD_STATUS -eq 0 ]] || fail "exit status $HERD_STATUS, expected 0"
