@@ -1,7 +1,5 @@
 #include "bound_sub_window.h"
 
-#include "sub_window_style.h"
-
 #include <QCloseEvent>
 #include <QMenu>
 
@@ -12,12 +10,10 @@ BoundSubWindow::BoundSubWindow(QWidget* parent) : QMdiSubWindow(parent)
     // No close button: the window is closed only with the frame. Without
     // CustomizeWindowHint the sub-window would take its default buttons,
     // the close button among them, whatever hints are given; the title bar
-    // itself is drawn without one by the style main_window gives it.
+    // itself is drawn without one by herd's application style, which
+    // honours the hint (sub_window_style.h).
     setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint);
-    auto* style = new NoCloseButtonStyle;
-    style->setParent(this);
-    setStyle(style);
     setAttribute(Qt::WA_DeleteOnClose, false);
     disable_close();
 }

@@ -2,6 +2,7 @@
 
 #include "about_box.h"
 #include "chart_window.h"
+#include "herd_icon.h"
 #include "print_lines.h"
 #include "text_sub_window.h"
 #include "text_window.h"
@@ -40,6 +41,7 @@ QString program_file_name()
 MainWindow::MainWindow(Console& console) : console_(console), mdi_(new QMdiArea(this))
 {
     setWindowTitle(program_file_name());
+    setWindowIcon(herd_icon());
     setCentralWidget(mdi_);
     // A console moved or sized out of reach is scrolled back into view, as in
     // any multiple-document frame.
@@ -48,6 +50,9 @@ MainWindow::MainWindow(Console& console) : console_(console), mdi_(new QMdiArea(
     // Keys that reach the client area itself (a minimized or other sub-window
     // has the focus) would scroll it; they belong to the console.
     mdi_->installEventFilter(this);
+    // The client area fills every pixel it has; the frame need not paint
+    // its own background underneath first.
+    mdi_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     build_menus();
     update_command_states();
     // A size like the platform's default for a new top-level window.
@@ -202,6 +207,7 @@ void MainWindow::cascade()
 TextWindow* MainWindow::add_text_window()
 {
     auto* sub = new TextSubWindow(console_);
+    sub->setWindowIcon(windowIcon());
     mdi_->addSubWindow(sub);
     sub->setGeometry(TEXT_WINDOW_START);
     sub->show();

@@ -2,6 +2,7 @@
 
 #include "chart_window.h"
 #include "main_window.h"
+#include "sub_window_style.h"
 #include "save_dialog.h"
 #include "text_window.h"
 
@@ -44,6 +45,8 @@ QtHost::~QtHost() = default;
 
 bool QtHost::create_frame(Qt::WindowStates show_mode)
 {
+    // Before the first widget: the console's sub-window shows no close button.
+    NoCloseButtonStyle::install();
     try {
         frame_ = std::make_unique<MainWindow>(console_);
     } catch (const std::bad_alloc&) {

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -148,24 +149,29 @@ void TextWindow::make_cells()
 {
     scale_ = std::max(1, static_cast<int>(std::lround(viewport()->devicePixelRatioF())));
     const QSize size(256 * char_width_ * scale_, line_height_ * scale_);
-    auto draw = [&](QImage& img, QColor paper, QColor ink) {
-        img = QImage(size, QImage::Format_RGB32);
-        img.setDevicePixelRatio(scale_);
-        img.fill(paper);
-        QPainter p(&img);
-        p.setFont(font());
-        p.setPen(ink);
-        for (int b = 0; b < 256; ++b) {
-            if (!drawable(static_cast<unsigned char>(b)))
-                continue;
-            // Clipped to its cell, so no glyph spills into its neighbour.
-            const QRect cell(b * char_width_, 0, char_width_, line_height_);
-            p.setClipRect(cell);
-            p.drawText(QPoint(cell.x(), ascent_), QString(QChar(b)));
-        }
-    };
-    draw(cells_, Qt::white, Qt::black);
-    draw(selected_cells_, Qt::blue, Qt::white);
+    for (auto [img, paper] : {std::pair{&cells_, QColor(Qt::white)}, std::pair{&selected_cells_, QColor(Qt::blue)}}) {
+        *img = QImage(size, QImage::Format_RGB32);
+        img->setDevicePixelRatio(scale_);
+        img->fill(paper);
+    }
+    cell_drawn_[0].reset();
+    cell_drawn_[1].reset();
+}
+
+void TextWindow::draw_cell(bool selected, unsigned char c)
+{
+    // Drawn the first time a row needs it: the first frame after start-up
+    // costs the few characters of the first prompt, not all 512 glyphs.
+    cell_drawn_[selected].set(c);
+    if (!drawable(c))
+        return;
+    QPainter p(selected ? &selected_cells_ : &cells_);
+    p.setFont(font());
+    p.setPen(selected ? Qt::white : Qt::black);
+    // Clipped to its cell, so no glyph spills into its neighbour.
+    const QRect cell(c * char_width_, 0, char_width_, line_height_);
+    p.setClipRect(cell);
+    p.drawText(QPoint(cell.x(), ascent_), QString(QChar(c)));
 }
 
 void TextWindow::compose_row(int line, int y, int first_col, int last_col)
@@ -190,6 +196,8 @@ void TextWindow::compose_row(int line, int y, int first_col, int last_col)
             break;
         const bool in_sel = selected_line && col >= sel.begin && col < sel.end;
         const unsigned char c = col < length ? static_cast<unsigned char>(text[static_cast<std::size_t>(col)]) : ' ';
+        if (!cell_drawn_[in_sel].test(c))
+            draw_cell(in_sel, c);
         const QImage& from = in_sel ? selected_cells_ : cells_;
         const uchar* src = from.constBits() + static_cast<std::ptrdiff_t>(c) * cw * 4;
         const std::ptrdiff_t src_stride = from.bytesPerLine();

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <chrono>
+#include <bitset>
 #include <climits>
 #include <cstdint>
 
@@ -57,6 +58,7 @@ protected:
 private:
     void sync_scroll_bars();
     void make_cells();
+    void draw_cell(bool selected, unsigned char c);
     void compose_row(int line, int y, int first_col, int last_col);
     void draw_caret(QPainter& p) const;
     QRect row_rect(int line) const;
@@ -70,12 +72,13 @@ private:
     QTimer paint_timer_;
     std::chrono::steady_clock::time_point paint_due_{};
     // Every byte's character cell drawn once, plain (black on white) and
-    // selected (white on blue), 256 cells side by side. A row is put together
-    // by copying cells into frame_, the viewport's own pixels, so a paint
-    // costs a few scan-line copies per character and one image blit, and no
-    // text is laid out at all.
+    // selected (white on blue), 256 cells side by side, each when first
+    // needed. A row is put together by copying cells into frame_, the
+    // viewport's own pixels, so a paint costs a few scan-line copies per
+    // character and one image blit, and no text is laid out at all.
     QImage cells_;
     QImage selected_cells_;
+    std::bitset<256> cell_drawn_[2];  // [selected]
     QImage frame_;
     int scale_ = 1;  // device pixels per logical pixel
     int char_width_ = 8;

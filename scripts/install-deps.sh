@@ -20,6 +20,7 @@ run_packages=(
   pkg-config
 )
 test_packages=(
+  qt6-svg-dev
   libgtest-dev
   libbenchmark-dev
   clang
