@@ -23,6 +23,9 @@ namespace {
 
 // One display frame, as for the console's text window.
 constexpr int PAINT_INTERVAL_MS = 16;
+constexpr qint64 PAINT_SHARE_INVERSE = 30;
+// Even a very slow paint leaves the chart at four frames a second.
+constexpr int MAX_PAINT_INTERVAL_MS = 250;
 // The count axis runs from 1 to 2^31, just past the largest 32-bit count.
 constexpr double COUNT_AXIS_BITS = 31.0;
 // A run this short still gets a year axis of some length.
@@ -171,11 +174,12 @@ void ChartWindow::paintEvent(QPaintEvent*)
         QPainter p(this);
         paint_chart(p);
     }
-    // On a slow machine or a large window the chart must not take over the
-    // run's time: it waits at least twenty times its own paint between two
-    // paints, and once a frame otherwise.
-    const qint64 spent_ms = clock.elapsed();
-    paint_timer_.setInterval(static_cast<int>(std::clamp<qint64>(spent_ms * 20, PAINT_INTERVAL_MS, 250)));
+    // The chart must not take over the run's time, on a slow machine or in
+    // a large window: between two paints it waits thirty times what the last
+    // one cost (the pixels' way to the screen comes on top), and otherwise
+    // one display frame.
+    const qint64 wait_ms = clock.nsecsElapsed() * PAINT_SHARE_INVERSE / 1000000;
+    paint_timer_.setInterval(static_cast<int>(std::clamp<qint64>(wait_ms, PAINT_INTERVAL_MS, MAX_PAINT_INTERVAL_MS)));
 }
 
 void ChartWindow::paint_chart(QPainter& p) const
