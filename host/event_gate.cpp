@@ -3,19 +3,10 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QThread>
 #include <QWindow>
 
 #include <dlfcn.h>
-
-// Qt's own entry for a key from the window system, taken at once: the shortcut
-// override, the shortcut map (menu mnemonics included), then the key event,
-// as for a key the X server sent. A held key goes through it again so that
-// its shortcut is looked up with the states of the moment it is handled.
-// Exported by QtGui for Qt's test library (<QtTest/qtestkeyboard.h>).
-Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
-                                    const QString& text, bool autorepeat, ushort count);
 
 namespace herd {
 
@@ -149,14 +140,11 @@ void EventGate::replay_front()
     ++replay_depth_;
     replay_level_ = QThread::currentThread()->loopLevel();
 
-    QEvent* e = held.event.get();
-    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
-        const auto* k = static_cast<const QKeyEvent*>(e);
-        qt_handleKeyEvent(window, k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(),
-                          static_cast<ushort>(k->count()));
-    } else {
-        QCoreApplication::sendEvent(window, e);
-    }
+    // Sent, not spontaneous: a key press that reaches a widget this way is
+    // offered to the shortcuts first (QApplication does so for recorded
+    // events played back), so each shortcut is looked up with the states of
+    // the moment it is handled.
+    QCoreApplication::sendEvent(window, held.event.get());
 }
 
 bool EventGate::eventFilter(QObject* watched, QEvent* event)
