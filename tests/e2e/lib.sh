@@ -79,18 +79,34 @@ screenshot() {
 # tries the next number. -displayfd says when the server accepts clients, and
 # that it is ours, not another server on the same number.
 start_xvfb() {
-    local n ready
+    local n ready lock
+    # X servers starting at the same moment can each take a display the other
+    # is still locking (one replaces the other's socket), so the tests of a
+    # parallel run start theirs one at a time.
+    exec {lock}>"${TMPDIR:-/tmp}/herd-e2e-xvfb.lock"
+    flock "$lock"
     for ((n = 50; n < 150; n++)); do
         [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
         ready="$E2E_WORK/xvfb-ready"
         : >"$ready"
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -displayfd 3 \
-            3>"$ready" >"$E2E_WORK/xvfb.log" 2>&1 &
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset -displayfd 3 \
+            3>"$ready" >"$E2E_WORK/xvfb.log" 2>&1 {lock}>&- &
         XVFB_PID=$!
         local deadline=$((SECONDS + 10))
         while ((SECONDS < deadline)); do
-            if [[ -s $ready ]]; then
-                E2E_DISPLAY=":$n"
+            # Xvfb moves on to the next free number when :$n is taken
+            # meanwhile by a test started at the same moment, so the display
+            # is the one it writes back (a whole line), not the one asked for.
+            local got=""
+            if read -r got <"$ready" && [[ $got =~ ^[0-9]+$ ]]; then
+                E2E_DISPLAY=":$got"
+                # The program under test is started only once the server
+                # answers a client of ours (-noreset: that client leaving
+                # must not send the server through a reset meanwhile).
+                while ((SECONDS < deadline)) && ! xdo getmouselocation >/dev/null 2>&1; do
+                    sleep 0.05
+                done
+                exec {lock}>&-
                 return 0
             fi
             kill -0 "$XVFB_PID" 2>/dev/null || break
