@@ -5,6 +5,7 @@
 #   bench/run_timing.sh [HERD [HERD_TERM]]   (default: build/host/herd, herd-term)
 #   HERD_TIMING_RUNS=N   runs of each program per case (3)
 #   HERD_TIMING_STEPS="5000 1000000"   the cases
+#   HERD_TIMING_ARGS="--chart"   options for herd (none)
 #
 # herd-term: the seven answers piped in, output to /dev/null; the whole
 # process is timed, start-up included. One more run per case keeps its output
@@ -36,6 +37,7 @@ herd_term=${2:-$(dirname "$herd")/herd-term}
 cases=${HERD_TIMING_STEPS:-5000 1000000}
 runs=${HERD_TIMING_RUNS:-3}
 answers="2 3 4 2 3 4"
+read -r -a herd_args <<<"${HERD_TIMING_ARGS:-}"
 
 source "$root/tests/e2e/lib.sh"
 E2E_TIMEOUT=300
@@ -80,7 +82,7 @@ time_case() {
 
     herd_times=()
     for ((i = 0; i < runs; i++)); do
-        start_herd
+        start_herd "${herd_args[@]}"
         focus "$FRAME"
         for a in $answers; do type_line "$a"; done
         xdo type --delay 20 "$steps"
