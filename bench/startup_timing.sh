@@ -2,7 +2,8 @@
 # Start-up of herd against a trivial Qt window, side by side on one X server:
 # the wall time from launching each program to its first painted frame.
 #
-#   bench/startup_timing.sh [BUILD_DIR]   (default: build; needs HERD_BENCHMARKS=ON)
+#   bench/startup_timing.sh [BUILD_DIR]   (default: build; needs HERD_BENCHMARKS=ON;
+#                                          HERD_STARTUP_RUNS runs of each, 25 by default)
 #
 # Both programs get the same preloaded probe (first_frame_probe.so), which
 # notes the moment a program first hands a window's pixels to the X server;
@@ -17,7 +18,7 @@ build=${1:-$root/build}
 herd=$build/host/herd
 trivial=$build/bench/trivial_window
 probe=$build/bench/first_frame_probe.so
-runs=${HERD_STARTUP_RUNS:-15}
+runs=${HERD_STARTUP_RUNS:-25}
 
 for f in "$herd" "$trivial" "$probe"; do
     [[ -e $f ]] || { echo "missing $f (configure with -DHERD_BENCHMARKS=ON and build)" >&2; exit 1; }
