@@ -103,12 +103,6 @@ void Console::command(Command c)
     }
 }
 
-void Console::set_allocator(ReallocateFn fn)
-{
-    output_.set_allocator(fn);
-    reader_.set_allocator(fn);
-}
-
 void Console::close_channels()
 {
     if (output_.record_pending())

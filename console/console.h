@@ -113,17 +113,11 @@ public:
     // shown, then the output channel's and the reader's buffers are released.
     void close_channels();
 
-    // Storage for the record, number and reader buffers; tests swap it.
-    void set_allocator(ReallocateFn fn);
-
-    // --- the parts, for the record writers, the reader and tests -------------
-    const View& view() const { return view_; }
-    const LineEntry& entry() const { return entry_; }
-    Transcript& transcript() { return transcript_; }
-    OutputChannel& output() { return output_; }
-    ReaderState& reader() { return reader_; }
-
 private:
+    // The record writers and the reader reach their parts through it
+    // (console_parts.h).
+    friend class ConsoleParts;
+
     void notify(unsigned what) { host_.console_changed(what, 0, -1); }
 
     ConsoleHost& host_;

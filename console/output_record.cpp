@@ -1,6 +1,7 @@
 #include "output_record.h"
 
 #include "console.h"
+#include "console_parts.h"
 #include "end_of_run.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ constexpr PatternStep TABLE_ROW_STEPS[] = {
 // Room for `more` further characters in the record.
 void reserve_more(Console& con, std::size_t more)
 {
-    ByteBuffer& rec = con.output().record();
+    ByteBuffer& rec = ConsoleParts::output(con).record();
     if (!rec.reserve(rec.size() + more, RECORD_FIRST, RECORD_STEP))
         buffer_failed(con);
 }
@@ -37,7 +38,7 @@ void reserve_more(Console& con, std::size_t more)
 // in the number-text buffer; returns its length.
 int number_text(Console& con, std::int32_t v, int min_digits)
 {
-    ByteBuffer& num = con.output().number();
+    ByteBuffer& num = ConsoleParts::output(con).number();
     if (!num.reserve(NUMBER_TEXT_SIZE, NUMBER_TEXT_SIZE, NUMBER_TEXT_SIZE))
         buffer_failed(con);
     min_digits = std::clamp(min_digits, 1, static_cast<int>(NUMBER_TEXT_SIZE) - 2);
@@ -66,12 +67,12 @@ int number_text(Console& con, std::int32_t v, int min_digits)
 // shows this one a second time.
 void hand_over(Console& con, std::size_t length, bool add_terminator)
 {
-    ByteBuffer& rec = con.output().record();
+    ByteBuffer& rec = ConsoleParts::output(con).record();
     const char* data = rec.data();
     rec.clear();
     static constexpr char TERMINATOR[] = {'\r', '\n'};
     const std::size_t total = length + (add_terminator ? 2 : 0);
-    char* transfer = con.output().transfer();
+    char* transfer = ConsoleParts::output(con).transfer();
     for (std::size_t pos = 0; pos < total;) {
         const std::size_t chunk = std::min<std::size_t>(OutputChannel::TRANSFER_SIZE, total - pos);
         const std::size_t from_record = pos < length ? std::min(chunk, length - pos) : 0;
@@ -87,7 +88,7 @@ void hand_over(Console& con, std::size_t length, bool add_terminator)
 void end_record(Console& con)
 {
     reserve_more(con, 2);
-    ByteBuffer& rec = con.output().record();
+    ByteBuffer& rec = ConsoleParts::output(con).record();
     rec.push_back('\r');
     rec.push_back('\n');
     hand_over(con, rec.size(), /*add_terminator=*/false);
@@ -97,7 +98,7 @@ void begin_record(Console& con)
 {
     con.host().attend_to_events();
     reserve_more(con, 0);
-    con.output().record().clear();
+    ConsoleParts::output(con).record().clear();
 }
 
 void put_integer_field(Console& con, std::int32_t v, int width, int min_digits)
@@ -105,7 +106,7 @@ void put_integer_field(Console& con, std::int32_t v, int width, int min_digits)
     const int n = number_text(con, v, min_digits);
     const std::size_t w = static_cast<std::size_t>(std::max(width, 0));
     reserve_more(con, w);
-    ByteBuffer& rec = con.output().record();
+    ByteBuffer& rec = ConsoleParts::output(con).record();
     if (n > width) {
         for (std::size_t i = 0; i < w; ++i)
             rec.push_back('*');
@@ -113,7 +114,7 @@ void put_integer_field(Console& con, std::int32_t v, int width, int min_digits)
     }
     for (int i = n; i < width; ++i)
         rec.push_back(' ');
-    rec.append(con.output().number().data(), static_cast<std::size_t>(n));
+    rec.append(ConsoleParts::output(con).number().data(), static_cast<std::size_t>(n));
 }
 
 int read_number(std::string_view s, std::size_t& i)
@@ -164,7 +165,7 @@ void complete_pending_record(Console& con)
 {
     // The storage the record could not grow into is not needed: the
     // terminator is added on the way through the transfer buffer.
-    hand_over(con, con.output().record().size(), /*add_terminator=*/true);
+    hand_over(con, ConsoleParts::output(con).record().size(), /*add_terminator=*/true);
 }
 
 const EditPattern TABLE_ROW_PATTERN = {"55(4I11)", TABLE_ROW_STEPS,
@@ -178,7 +179,7 @@ void write_free_form(Console& con, std::initializer_list<Item> items)
 void write_free_form(Console& con, const Item* items, int count)
 {
     begin_record(con);
-    ByteBuffer& rec = con.output().record();
+    ByteBuffer& rec = ConsoleParts::output(con).record();
     reserve_more(con, 1);
     rec.push_back(' ');  // column 1 is a blank, and it is shown
     bool after_integer = false;
@@ -196,7 +197,7 @@ void write_free_form(Console& con, const Item* items, int count)
             rec.push_back(' ');
             if (item.value >= 0)
                 rec.push_back(' ');
-            rec.append(con.output().number().data(), static_cast<std::size_t>(n));
+            rec.append(ConsoleParts::output(con).number().data(), static_cast<std::size_t>(n));
             after_integer = true;
         }
     }

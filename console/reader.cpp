@@ -1,6 +1,7 @@
 #include "reader.h"
 
 #include "console.h"
+#include "console_parts.h"
 #include "end_of_run.h"
 
 #include <cstddef>
@@ -106,7 +107,7 @@ std::int32_t repeat_count(const char* text, std::size_t length)
 
 void read_integer(Console& con, std::int32_t& target)
 {
-    ReaderState& state = con.reader();
+    ReaderState& state = ConsoleParts::reader(con);
     ByteBuffer& record = state.record;
     ByteBuffer& value = state.value_text;
 

@@ -1,5 +1,6 @@
 #include "console/end_of_run.h"
 #include "console/reader.h"
+#include "console/console_parts.h"
 #include "tests/scripted_host.h"
 
 #include <gtest/gtest.h>
@@ -217,7 +218,7 @@ TEST_F(EndOfRun, WriteFailurePartWayKeepsTheOldFileAndTextSaved)
         write(host.console, "row " + std::to_string(i));
     host.path_answers.push_back(target.string());
     writes_before_failure = 3;
-    host.console.transcript().set_writer(failing_write);
+    ConsoleParts::transcript(host.console).set_writer(failing_write);
     host.console.command(Command::save);
     EXPECT_EQ(host.notices, std::vector<std::string>{"I/O error while writing file"});
     EXPECT_EQ(read_file(target), "previous transcript\r\n");
@@ -259,7 +260,7 @@ TEST_F(EndOfRun, YesWithAFailedWriteKeepsTheConsoleOpen)
             }
             if (c.write_fails) {
                 writes_before_failure = 0;
-                h.console.transcript().set_writer(failing_write);
+                ConsoleParts::transcript(h.console).set_writer(failing_write);
             } else {
                 fs::remove_all(dir / "gone");
             }
@@ -269,7 +270,7 @@ TEST_F(EndOfRun, YesWithAFailedWriteKeepsTheConsoleOpen)
             std::int32_t target = 0;
             if (run_ended) {
                 // Save As elsewhere writes everything; closing then ends at once.
-                h.push([](Console& con) { con.transcript().set_writer(nullptr); });
+                h.push([](Console& con) { ConsoleParts::transcript(con).set_writer(nullptr); });
                 h.path_answers.push_back((dir / "else.txt").string());
                 h.command(Command::save_as);
                 h.close();

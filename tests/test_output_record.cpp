@@ -1,4 +1,5 @@
 #include "console/output_record.h"
+#include "console/console_parts.h"
 #include "tests/scripted_host.h"
 
 #include <gtest/gtest.h>
@@ -135,9 +136,9 @@ TEST(OutputRecord, RecordBufferGrowsInSteps)
 {
     ScriptedHost host;
     write_free_form(host.console, {Item::of_text("short")});
-    EXPECT_EQ(host.console.output().record().capacity(), 1024u);
+    EXPECT_EQ(ConsoleParts::output(host.console).record().capacity(), 1024u);
     write_free_form(host.console, {Item::of_text(std::string(5000, 'y'))});
-    EXPECT_EQ(host.console.output().record().capacity(), 1024u + 8192u);
+    EXPECT_EQ(ConsoleParts::output(host.console).record().capacity(), 1024u + 8192u);
     EXPECT_EQ(host.lines().size(), 1u + 20u);  // 5003 bytes through 256-byte writes
 }
 
@@ -160,7 +161,7 @@ void* refuse_all(void*, std::size_t)
 TEST(OutputRecord, BufferThatCannotBeHadEndsTheRunWithAReport)
 {
     ScriptedHost host;
-    host.console.set_allocator(refuse_all);
+    ConsoleParts::set_allocator(host.console, refuse_all);
     host.close();
     host.save_answers.push_back(SaveAnswer::no);
     const int status = herd::test::exit_status_of([&] { write_free_form(host.console, {Item::of_text("x")}); });
@@ -201,7 +202,7 @@ TEST(OutputRecord, RecordThatCannotGrowIsShownAsBuiltBeforeTheReport)
     for (const auto& c : cases) {
         ScriptedHost host;
         herd::test::granted_allocations = 2;
-        host.console.set_allocator(herd::test::refuse_after_granted);
+        ConsoleParts::set_allocator(host.console, herd::test::refuse_after_granted);
         host.close();
         host.save_answers.push_back(SaveAnswer::no);
         EXPECT_EQ(herd::test::exit_status_of([&] { c.write(host.console); }), -1) << c.label;

@@ -1,4 +1,5 @@
 #include "console/reader.h"
+#include "console/console_parts.h"
 #include "tests/scripted_host.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +166,7 @@ TEST(Reader, TabsOpenToTheNextMultipleOfEightInTheRecord)
         std::int32_t target = UNTOUCHED;
         h.feed_lines({c.line});
         read_integer(h.console, target);
-        const ByteBuffer& record = h.console.reader().record;
+        const ByteBuffer& record = ConsoleParts::reader(h.console).record;
         EXPECT_EQ(std::string(record.data(), record.size()), c.record) << c.line;
     }
 }
@@ -280,7 +281,7 @@ TEST(Reader, StorageThatCannotBeHadEndsTheRunWithTheReport)
     for (const auto& c : cases) {
         ScriptedHost h;
         herd::test::granted_allocations = c.allowed;
-        h.console.set_allocator(herd::test::refuse_after_granted);
+        ConsoleParts::set_allocator(h.console, herd::test::refuse_after_granted);
         // A line source, so that tabs reach the reader as tabs.
         h.feed_lines({c.line});
         script_close(h);
@@ -288,7 +289,7 @@ TEST(Reader, StorageThatCannotBeHadEndsTheRunWithTheReport)
         EXPECT_EQ(exit_status_of([&] { read_integer(h.console, target); }), -1) << c.label;
         EXPECT_EQ(target, 3) << c.label;
         EXPECT_EQ(report_message(h), NO_BUFFER) << c.label;
-        EXPECT_FALSE(h.console.reader().record.allocated()) << c.label << ": released by the report";
+        EXPECT_FALSE(ConsoleParts::reader(h.console).record.allocated()) << c.label << ": released by the report";
     }
 }
 
@@ -298,12 +299,12 @@ TEST(Reader, BuffersAreKeptFromOneReadToTheNext)
     h.feed_lines({"1", "2"});
     std::int32_t target = 0;
     read_integer(h.console, target);
-    const char* record = h.console.reader().record.data();
-    const char* value = h.console.reader().value_text.data();
+    const char* record = ConsoleParts::reader(h.console).record.data();
+    const char* value = ConsoleParts::reader(h.console).value_text.data();
     read_integer(h.console, target);
     EXPECT_EQ(target, 2);
-    EXPECT_EQ(h.console.reader().record.data(), record);
-    EXPECT_EQ(h.console.reader().value_text.data(), value);
+    EXPECT_EQ(ConsoleParts::reader(h.console).record.data(), record);
+    EXPECT_EQ(ConsoleParts::reader(h.console).value_text.data(), value);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // Input: lines separated by NUL bytes (so a line may hold LF, CR and tabs),
 // handed to the reader through a line source that runs dry after the last.
 #include "console/reader.h"
+#include "console/console_parts.h"
 #include "tests/scripted_host.h"
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <deque>
 #include <string>
 
+using herd::ConsoleParts;
 using herd::test::ProcessEnded;
 using herd::test::ScriptedHost;
 
@@ -133,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         check(outcome == Outcome::value || outcome == Outcome::unchanged);
         check(target == expected);
-        const herd::ReaderState& s = host.console.reader();
+        const herd::ReaderState& s = ConsoleParts::reader(host.console);
         check(0 <= s.delivered_pos && s.delivered_pos <= s.delivered_length && s.delivered_length <= 256);
     }
     return 0;
