@@ -68,8 +68,23 @@ private:
 class ChartSubWindow : public BoundSubWindow {
     Q_OBJECT
 public:
+    // The chart's size when it is first shown: as tall as the console
+    // beside it.
+    static constexpr QSize START_SIZE{420, 300};
+
     explicit ChartSubWindow(QWidget* parent = nullptr);
     ChartWindow* chart() const { return chart_; }
+
+    // Cascade gives every window its size hint: the chart comes back at its
+    // start size, not the few pixels of its minimum, which would vanish
+    // under the console.
+    QSize sizeHint() const override { return START_SIZE; }
+
+protected:
+    // Tab and Shift+Tab are typed into the console, like every other key
+    // given to the chart (or to the chart window inside, which asks here):
+    // there is nothing to move the keyboard to.
+    bool focusNextPrevChild(bool) override { return false; }
 
 private:
     ChartWindow* chart_;

@@ -48,8 +48,10 @@ MainWindow::MainWindow(Console& console) : console_(console), mdi_(new QMdiArea(
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Keys that reach the client area itself (a minimized or other sub-window
-    // has the focus) would scroll it; they belong to the console.
+    // has the focus) would scroll it, and its viewport would take a Tab to
+    // move the focus on; they belong to the console.
     mdi_->installEventFilter(this);
+    mdi_->viewport()->installEventFilter(this);
     // The client area fills every pixel it has; the frame need not paint
     // its own background underneath first.
     mdi_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -192,15 +194,36 @@ void MainWindow::show_sub_window(QMdiSubWindow* w)
 void MainWindow::cascade()
 {
     mdi_->cascadeSubWindows();
-    // Each window takes its size hint at its step; where that would reach
-    // past the client area, the console is cut to what is in view.
-    const QSize room = mdi_->viewport()->size();
-    for (QMdiSubWindow* w : mdi_->subWindowList()) {
-        if (!qobject_cast<TextSubWindow*>(w) || w->isMinimized() || w->isMaximized())
+    // Qt steps the windows in the order they were made and leaves the active
+    // one in front, so a window after it lies under it, title bar and all.
+    // The same steps are dealt out again with the active window last, each
+    // window in front of the one before: every title bar shows, and the
+    // window being worked in stays on top.
+    std::vector<QMdiSubWindow*> order;
+    std::vector<QPoint> steps;
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+        if (!w->isVisible() || w->isMinimized())
             continue;
-        const QRect g = w->geometry();
-        w->resize(std::min(g.width(), std::max(room.width() - g.x(), w->minimumSizeHint().width())),
-                  std::min(g.height(), std::max(room.height() - g.y(), w->minimumSizeHint().height())));
+        if (w != active)
+            order.push_back(w);
+        steps.push_back(w->pos());
+    }
+    if (active && active->isVisible() && !active->isMinimized())
+        order.push_back(active);
+    std::sort(steps.begin(), steps.end(),
+              [](QPoint a, QPoint b) { return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x(); });
+    // Each window takes its size hint at its step; where that would reach
+    // past the client area, it is cut to what is in view.
+    const QSize room = mdi_->viewport()->size();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        QMdiSubWindow* w = order[i];
+        const QPoint at = steps[i];
+        const QSize hint = w->sizeHint();
+        const QSize least = w->minimumSizeHint();
+        w->setGeometry(QRect(at, QSize(std::min(hint.width(), std::max(room.width() - at.x(), least.width())),
+                                       std::min(hint.height(), std::max(room.height() - at.y(), least.height())))));
+        w->raise();
     }
 }
 
@@ -219,7 +242,8 @@ ChartWindow* MainWindow::add_chart_window()
 {
     auto* sub = new ChartSubWindow;
     mdi_->addSubWindow(sub);
-    sub->setGeometry(15 + 600 + 15, 15, 420, 300);
+    sub->setGeometry(TEXT_WINDOW_START.right() + 1 + 15, 15, ChartSubWindow::START_SIZE.width(),
+                     ChartSubWindow::START_SIZE.height());
     sub->show();
     // Wide enough to show both windows, as far as the screen allows.
     if (layout())
@@ -260,6 +284,20 @@ bool MainWindow::hand_key_to_console(QKeyEvent* event)
     TextSubWindow* sub = text_sub_window();
     if (!sub)
         return false;
+    // A modifier alone types nothing: Shift pressed for Shift+F5 in the
+    // chart must leave the chart the window that Cascade puts in front.
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+        return false;
+    default:
+        break;
+    }
     TextWindow* text = sub->text_window();
     // The console's own keys that it leaves to the frame (Alt combinations
     // for the menu bar) pass by here too, and stay the frame's.
@@ -281,7 +319,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == mdi_ && event->type() == QEvent::KeyPress)
+    if ((watched == mdi_ || watched == mdi_->viewport()) && event->type() == QEvent::KeyPress)
         return hand_key_to_console(static_cast<QKeyEvent*>(event));
     return QMainWindow::eventFilter(watched, event);
 }

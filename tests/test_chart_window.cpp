@@ -3,6 +3,8 @@
 #include "host/chart_window.h"
 #include "host/main_window.h"
 #include "host/qt_host.h"
+#include "host/text_sub_window.h"
+#include "host/text_window.h"
 #include "projection/projection_run.h"
 #include "tests/scripted_host.h"
 
@@ -19,6 +21,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegion>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -139,12 +144,126 @@ TEST_F(ChartTest, ChartSitsBesideInputOutputAndIsArrangedWithIt)
     QCoreApplication::processEvents();
     EXPECT_TRUE(subs[1]->isVisible());
 
-    host->frame()->action(MenuAction::tile)->trigger();
-    EXPECT_FALSE(subs[0]->geometry().intersects(subs[1]->geometry()));
-    const QRect tiled = subs[1]->geometry();
-    host->frame()->action(MenuAction::cascade)->trigger();
-    EXPECT_NE(subs[1]->geometry(), tiled);
-    EXPECT_GT(subs[1]->geometry().top(), subs[0]->geometry().top());
+}
+
+// The part of a sub-window's title bar in view: inside the client area and
+// under no sub-window stacked above it.
+QRegion title_bar_in_view(QMdiArea* area, QMdiSubWindow* w)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(w);
+    const int height = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, w);
+    QRegion shown = QRegion(QRect(w->pos(), QSize(w->width(), height))) & area->viewport()->rect();
+    const QObjectList& stack = area->viewport()->children();  // bottom first
+    for (qsizetype i = stack.indexOf(w) + 1; i < stack.size(); ++i)
+        if (auto* above = qobject_cast<QMdiSubWindow*>(stack[i]); above && above->isVisible())
+            shown -= above->geometry();
+    return shown;
+}
+
+int pixels(const QRegion& r)
+{
+    int n = 0;
+    for (const QRect& rect : r)
+        n += rect.width() * rect.height();
+    return n;
+}
+
+TEST_F(ChartTest, CascadeLeavesEachTitleBarInViewAndTileFillsTheArea)
+{
+    const QList<QMdiSubWindow*> subs = area()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(subs.size(), 2);
+    const QSize start_size[] = {TextSubWindow::START_SIZE, ChartSubWindow::START_SIZE};
+    struct Case {
+        const char* label;
+        QSize frame;
+        int active;
+    };
+    for (const Case& c : {Case{"roomy, console active", QSize(1100, 700), 0},
+                          Case{"roomy, chart active", QSize(1100, 700), 1},
+                          Case{"small, console active", QSize(480, 260), 0}}) {
+        host->frame()->resize(c.frame);
+        area()->setActiveSubWindow(subs[c.active]);
+        QCoreApplication::processEvents();
+        host->frame()->action(MenuAction::cascade)->trigger();
+        QCoreApplication::processEvents();
+        const QRect room = area()->viewport()->rect();
+        const bool roomy = c.frame.width() > 1000;
+        EXPECT_NE(subs[0]->pos(), subs[1]->pos()) << c.label;
+        for (int i = 0; i < 2; ++i) {
+            QMdiSubWindow* w = subs[i];
+            const QRegion title = title_bar_in_view(area(), w);
+            // Most of it: the title and the buttons can be reached.
+            EXPECT_GE(2 * pixels(title), w->width() * title.boundingRect().height()) << c.label << ", " << i;
+            EXPECT_GT(title.boundingRect().height(), 10) << c.label << ", " << i;
+            if (roomy)
+                EXPECT_EQ(w->size(), start_size[i]) << c.label << ", " << i;
+            else
+                EXPECT_TRUE(room.contains(w->geometry())) << c.label << ", " << i;
+        }
+        // The window the user was in stays in front, and still has the keys.
+        EXPECT_EQ(area()->activeSubWindow(), subs[c.active]) << c.label;
+        EXPECT_EQ(area()->viewport()->children().last(), subs[c.active]) << c.label;
+
+        host->frame()->action(MenuAction::tile)->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(subs[0]->geometry().intersects(subs[1]->geometry())) << c.label;
+        EXPECT_EQ(QRegion(subs[0]->geometry()) + subs[1]->geometry(), QRegion(room)) << c.label;
+    }
+}
+
+// Keys are sent where the platform sends them (a null target in QTest): to
+// the focus widget, or to the active window when nothing has the focus.
+TEST_F(ChartTest, KeysTypedWhileTheChartIsActiveReachTheConsole)
+{
+    const QList<QMdiSubWindow*> subs = area()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(subs.size(), 2);
+    const std::string prompt = "prompt";
+    host->console().console_write(prompt.data(), static_cast<int>(prompt.size()));
+    const auto typed_line = [this] {
+        const LineStore& s = host->console().store();
+        return std::string(s.line(s.line_count() - 1));
+    };
+    QMenu* window_menu = host->frame()->menuBar()->actions().at(2)->menu();
+    // A Tab, which would move the keyboard between widgets elsewhere, comes
+    // out as spaces to the console's next tab stop, eight columns apart.
+    struct Case {
+        const char* label;
+        std::function<void()> activate_chart;
+        std::string line;  // the typed line after it
+    };
+    const Case cases[] = {
+        {"click", [this] { QTest::mouseClick(chart(), Qt::LeftButton, {}, chart()->rect().center()); }, "        78"},
+        {"Window menu",
+         [window_menu] {
+             emit window_menu->aboutToShow();
+             window_menu->actions().last()->trigger();
+         },
+         "        78      78"},
+    };
+    for (const Case& c : cases) {
+        c.activate_chart();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(area()->activeSubWindow(), subs[1]) << c.label;
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
+        QTest::keyClicks(static_cast<QWidget*>(nullptr), "78");
+        EXPECT_EQ(typed_line(), c.line) << c.label;
+        EXPECT_EQ(QApplication::focusWidget(), host->text_window()) << c.label;
+        EXPECT_EQ(area()->activeSubWindow(), subs[0]) << c.label;
+    }
+
+    // The frame's shortcuts are still the frame's while the chart is active,
+    // and the Shift held for one leaves the chart active: Cascade keeps it
+    // in front, at the last step.
+    cases[0].activate_chart();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(area()->activeSubWindow(), subs[1]);
+    QTest::keyPress(static_cast<QWidget*>(nullptr), Qt::Key_Shift);
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_F5, Qt::ShiftModifier);
+    QTest::keyRelease(static_cast<QWidget*>(nullptr), Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_EQ(area()->activeSubWindow(), subs[1]);
+    EXPECT_GT(subs[1]->y(), subs[0]->y());
+    EXPECT_EQ(typed_line(), cases[1].line);
 }
 
 TEST_F(ChartTest, AfterARunEachSeriesHoldsTheTablesCounts)
