@@ -5,6 +5,7 @@
 #include "host/main_window.h"
 #include "host/qt_host.h"
 #include "host/text_window.h"
+#include "tests/qt_test_host.h"
 
 #include <gtest/gtest.h>
 
@@ -23,21 +24,8 @@ using namespace herd;
 
 namespace {
 
-class EventGateTest : public ::testing::Test {
+class EventGateTest : public herd::test::QtHostFixture {
 protected:
-    void SetUp() override
-    {
-        host = std::make_unique<QtHost>();
-        ASSERT_TRUE(host->console().open());
-        ASSERT_TRUE(host->create_frame(Qt::WindowNoState));
-        ASSERT_TRUE(host->create_text_window());
-        host->frame()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host->frame()));
-        host->text_window()->setFocus();
-        QCoreApplication::processEvents();
-    }
-
-    Console& console() { return host->console(); }
     QWindow* window() { return host->frame()->windowHandle(); }
 
     std::vector<std::string> lines()
@@ -81,8 +69,6 @@ protected:
             QCoreApplication::postEvent(window(), new QMouseEvent(type, at, at, global, Qt::LeftButton, held, Qt::NoModifier));
         }
     }
-
-    std::unique_ptr<QtHost> host;
 };
 
 TEST_F(EventGateTest, TwoLinesInOneBurstGoOneToTheReadAndOneBeforeTheNextRecord)

@@ -5,6 +5,7 @@
 #include "host/main_window.h"
 #include "host/qt_host.h"
 #include "host/text_window.h"
+#include "tests/qt_test_host.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +35,14 @@ using namespace herd;
 
 namespace {
 
-class Frame : public ::testing::Test {
+// Only shown, as the frame first appears: not activated.
+class Frame : public herd::test::QtHostFixture {
 protected:
     void SetUp() override
     {
-        host = std::make_unique<QtHost>();
-        ASSERT_TRUE(host->console().open());
-        ASSERT_TRUE(host->create_frame(Qt::WindowNoState));
-        ASSERT_TRUE(host->create_text_window());
+        create_windows();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host->frame()));
         QCoreApplication::processEvents();
     }
@@ -59,8 +60,6 @@ protected:
                 return a;
         return nullptr;
     }
-
-    std::unique_ptr<QtHost> host;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "host/start_console_host.h"
 #include "host/text_sub_window.h"
 #include "host/text_window.h"
+#include "tests/qt_test_host.h"
 
 #include <gtest/gtest.h>
 
@@ -43,22 +44,9 @@ using namespace herd;
 
 namespace {
 
-class QtHostTest : public ::testing::Test {
+class QtHostTest : public herd::test::QtHostFixture {
 protected:
-    void SetUp() override
-    {
-        host = std::make_unique<QtHost>();
-        ASSERT_TRUE(host->console().open());
-        ASSERT_TRUE(host->create_frame(Qt::WindowNoState));
-        ASSERT_TRUE(host->create_text_window());
-        host->frame()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host->frame()));
-        host->text_window()->setFocus();
-        QCoreApplication::processEvents();
-    }
-
     void write(const std::string& line) { console().console_write(line.data(), static_cast<int>(line.size())); }
-    Console& console() { return host->console(); }
     TextWindow* text() { return host->text_window(); }
     std::string last_line()
     {
@@ -66,8 +54,6 @@ protected:
         return s.line_count() == 0 ? std::string() : std::string(s.line(s.line_count() - 1));
     }
     QMenu* menu(int i) { return host->frame()->menuBar()->actions().at(i)->menu(); }
-
-    std::unique_ptr<QtHost> host;
 };
 
 // The menu as text: each item's text with its shortcut after a tab (as the
