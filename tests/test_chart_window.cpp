@@ -6,6 +6,7 @@
 #include "host/text_sub_window.h"
 #include "host/text_window.h"
 #include "projection/projection_run.h"
+#include "tests/qt_test_host.h"
 #include "tests/scripted_host.h"
 
 #include <gtest/gtest.h>
@@ -43,17 +44,17 @@ namespace {
 
 using TableRow = std::array<std::int32_t, 4>;
 
-class ChartTest : public ::testing::Test {
+// With the chart window; the focus left where the frame puts it.
+class ChartTest : public herd::test::QtHostFixture {
 protected:
     void SetUp() override
     {
-        host = std::make_unique<QtHost>();
-        ASSERT_TRUE(host->console().open());
-        ASSERT_TRUE(host->create_frame(Qt::WindowNoState));
-        ASSERT_TRUE(host->create_text_window());
-        ASSERT_TRUE(host->create_chart_window());
-        host->frame()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(host->frame()));
+        create_windows(/*with_chart=*/true);
+        if (HasFatalFailure())
+            return;
+        activate_frame();
+        if (HasFatalFailure())
+            return;
         QCoreApplication::processEvents();
     }
 
@@ -90,8 +91,6 @@ protected:
         chart()->render(&image);
         return image;
     }
-
-    std::unique_ptr<QtHost> host;
 };
 
 // Calls `answer` with the modal dialog once one is open: a dialog opened
