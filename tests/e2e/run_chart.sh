@@ -26,7 +26,22 @@ done
 
 exit_saving_to "$E2E_WORK/out/run.txt"
 [[ $HERD_STATUS -eq 0 ]] || fail "exit status $HERD_STATUS, expected 0"
-lines=$(wc -l <"$E2E_WORK/out/run.txt")
-[[ $lines -eq 76 ]] || fail "transcript has $lines lines, expected 76"
-[[ $(tail -n 1 "$E2E_WORK/out/run.txt") == $' STOP  \r' ]] || fail "transcript does not end with the stop line"
+# Without the chart: the same prompts and typed answers, and the heading and
+# rows herd-term prints for the same answers (it does not echo the answers).
+herd_term="$(dirname "$HERD")/herd-term"
+[[ -x $herd_term ]] || fail "no herd-term beside $HERD"
+expected="$E2E_WORK/expected.txt"
+{
+    for n in 1 2 3; do
+        printf '  MOTHERS AGE WHEN FEMALE CALF %3d  IS BORN\r\n%d\r\n' "$n" $((n + 1))
+    done
+    for n in 1 2 3; do
+        printf '  MOTHERS AGE WHEN MALE CALF %3d  IS BORN\r\n%d\r\n' "$n" $((n + 1))
+    done
+    printf '  ENTER No. OF TIME STEPS\r\n60\r\n'
+    printf '2\n3\n4\n2\n3\n4\n60\n' | "$herd_term" 2>/dev/null | sed -n '/YEAR/,$s/$/\r/p'
+    printf ' STOP  \r\n'
+} >"$expected"
+[[ $(wc -l <"$expected") -eq 76 ]] || fail "herd-term gave $(wc -l <"$expected") transcript lines, expected 76"
+check_file "$expected" "$E2E_WORK/out/run.txt"
 echo "PASS: chart drawn beside the run"
