@@ -8,7 +8,10 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,6 +79,57 @@ int display_unavailable(const herd::DisplayCheck& d)
     return 6;
 }
 
+// Qt's messages while QApplication is being made. The display check knows
+// X11 only; a platform Qt cannot start otherwise (a Wayland session without
+// Qt's Wayland plugin and no X display, say) ends in Qt's fatal message,
+// which aborts the process. Taken here instead, the start-up ends with the
+// status for windows that cannot be created and one line, in place of Qt's
+// several; the messages of a start-up that succeeds are passed on as they
+// came.
+struct HeldMessage {
+    QtMsgType type;
+    // Qt's context strings are literals of its own, alive for the whole run.
+    const char* file;
+    int line;
+    const char* function;
+    const char* category;
+    QString text;
+};
+
+struct StartUpMessages {
+    QtMessageHandler qt_handler = nullptr;
+    std::mutex lock;
+    std::vector<HeldMessage> held;
+};
+
+StartUpMessages start_up;
+
+void hold_start_up_message(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "herd: cannot open a display: %s\n",
+                     text.section(QLatin1Char('\n'), 0, 0).toLocal8Bit().constData());
+        std::fflush(stderr);
+        std::_Exit(6);
+    }
+    const std::lock_guard<std::mutex> guard(start_up.lock);
+    start_up.held.push_back({type, context.file, context.line, context.function, context.category, text});
+}
+
+void pass_on_start_up_messages()
+{
+    qInstallMessageHandler(start_up.qt_handler);
+    const std::lock_guard<std::mutex> guard(start_up.lock);
+    for (const HeldMessage& m : start_up.held) {
+        const QMessageLogContext context(m.file, m.line, m.function, m.category);
+        if (start_up.qt_handler)
+            start_up.qt_handler(m.type, context, m.text);
+        else
+            std::fprintf(stderr, "%s\n", m.text.toLocal8Bit().constData());
+    }
+    start_up.held.clear();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -92,7 +146,9 @@ int main(int argc, char** argv)
     host_options.chart = options.has("--chart");
     if (const herd::DisplayCheck d = herd::check_display(argc, argv); !d.ok)
         return display_unavailable(d);
+    start_up.qt_handler = qInstallMessageHandler(hold_start_up_message);
     QApplication app(argc, argv);
+    pass_on_start_up_messages();
     const auto run = [](herd::Console& con, herd::RowObserver* rows) { herd::run_projection(con, rows); };
     return herd::start_console_host(run, tail, show_mode, host_options);
 }

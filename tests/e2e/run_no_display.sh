@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # herd without a display to open ends with status 6 and one line on standard
 # error, never Qt's abort: for a display that does not exist (by DISPLAY and by
-# Qt's -display option) and for no DISPLAY at all.
+# Qt's -display option), for no DISPLAY at all, and for a Wayland display that
+# cannot be had.
 #
 #   run_no_display.sh PATH_TO_HERD
 set -uo pipefail
@@ -38,4 +39,8 @@ expect_status_6 "DISPLAY=:$n" DISPLAY=":$n" --
 expect_status_6 "-display :$n" DISPLAY=":$n" -- -display ":$n"
 expect_status_6 "no DISPLAY" -u DISPLAY --
 expect_status_6 "--chart, no DISPLAY" -u DISPLAY -- --chart
+# Platforms the check before Qt does not know: Qt's own failure to start must
+# end the same way, not in its abort.
+expect_status_6 "WAYLAND_DISPLAY naming no compositor" -u DISPLAY WAYLAND_DISPLAY="herd-none-$n" XDG_RUNTIME_DIR="$work" --
+expect_status_6 "-platform wayland" DISPLAY=":$n" XDG_RUNTIME_DIR="$work" -- -platform wayland
 exit $failed
