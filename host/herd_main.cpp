@@ -1,5 +1,4 @@
 // herd: the projection run in its desktop console.
-#include "host/display_check.h"
 #include "host/numeric_environment.h"
 #include "host/program_options.h"
 #include "host/start_console_host.h"
@@ -9,7 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,24 +69,12 @@ std::string command_line(int argc, char** argv)
     return line;
 }
 
-// The windows cannot be created: status 6, no message box, and one line for
-// the user, who otherwise has nothing to go on.
-int display_unavailable(const herd::DisplayCheck& d)
-{
-    if (d.display.empty())
-        std::fprintf(stderr, "herd: no display to open (DISPLAY is not set)\n");
-    else
-        std::fprintf(stderr, "herd: cannot open display %s\n", d.display.c_str());
-    return 6;
-}
-
-// Qt's messages while QApplication is being made. The display check knows
-// X11 only; a platform Qt cannot start otherwise (a Wayland session without
-// Qt's Wayland plugin and no X display, say) ends in Qt's fatal message,
-// which aborts the process. Taken here instead, the start-up ends with the
-// status for windows that cannot be created and one line, in place of Qt's
-// several; the messages of a start-up that succeeds are passed on as they
-// came.
+// Qt's messages while QApplication is being made. A platform Qt cannot start
+// (no X display to connect to, a Wayland session without Qt's Wayland plugin)
+// ends in Qt's fatal message, which aborts the process. Taken here instead,
+// the start-up ends with the status for windows that cannot be created, no
+// message box, and one line for the user, who otherwise has nothing to go on;
+// the messages of a start-up that succeeds are passed on as they came.
 struct HeldMessage {
     QtMsgType type;
     // Qt's context strings are literals of its own, alive for the whole run.
@@ -104,11 +93,28 @@ struct StartUpMessages {
 
 StartUpMessages start_up;
 
+// The display named by Qt's X11 plugin when it could not connect, if it said
+// so; empty when no display was named at all.
+std::optional<QString> unreachable_display()
+{
+    const QLatin1String prefix("could not connect to display");
+    const std::lock_guard<std::mutex> guard(start_up.lock);
+    for (const HeldMessage& m : start_up.held)
+        if (m.category && std::strcmp(m.category, "qt.qpa.xcb") == 0 && m.text.startsWith(prefix))
+            return m.text.mid(prefix.size()).trimmed();
+    return std::nullopt;
+}
+
 void hold_start_up_message(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type == QtFatalMsg) {
-        std::fprintf(stderr, "herd: cannot open a display: %s\n",
-                     text.section(QLatin1Char('\n'), 0, 0).toLocal8Bit().constData());
+        if (const std::optional<QString> display = unreachable_display(); !display)
+            std::fprintf(stderr, "herd: cannot open a display: %s\n",
+                         text.section(QLatin1Char('\n'), 0, 0).toLocal8Bit().constData());
+        else if (display->isEmpty())
+            std::fprintf(stderr, "herd: no display to open (DISPLAY is not set)\n");
+        else
+            std::fprintf(stderr, "herd: cannot open display %s\n", display->toLocal8Bit().constData());
         std::fflush(stderr);
         std::_Exit(6);
     }
@@ -144,8 +150,6 @@ int main(int argc, char** argv)
     const Qt::WindowStates show_mode = Qt::WindowNoState;
     herd::HostOptions host_options;
     host_options.chart = options.has("--chart");
-    if (const herd::DisplayCheck d = herd::check_display(argc, argv); !d.ok)
-        return display_unavailable(d);
     start_up.qt_handler = qInstallMessageHandler(hold_start_up_message);
     QApplication app(argc, argv);
     pass_on_start_up_messages();

@@ -16,7 +16,6 @@ run_packages=(
   qt6-base-dev
   qt6-svg-dev
   libgl-dev
-  libxcb1-dev
   pkg-config
 )
 test_packages=(
