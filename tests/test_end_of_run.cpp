@@ -1,6 +1,7 @@
 #include "console/end_of_run.h"
 #include "console/reader.h"
 #include "console/console_parts.h"
+#include "tests/failing_write.h"
 #include "tests/scripted_host.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 
 using namespace herd;
 using herd::test::exit_status_of;
+using herd::test::failing_write;
+using herd::test::writes_before_failure;
 using herd::test::ScriptedHost;
 namespace fs = std::filesystem;
 
@@ -197,17 +200,6 @@ TEST_F(EndOfRun, MissingFolderGivesCannotCreateFileAndLaterSaveTriesAgain)
     host.console.command(Command::save);  // no dialog this time
     EXPECT_EQ(read_file(dir / "nope" / "t.txt"), "x\r\n");
     EXPECT_TRUE(host.console.text_saved());
-}
-
-int writes_before_failure = 0;
-long failing_write(int fd, const void* data, unsigned long size)
-{
-    if (writes_before_failure-- <= 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    // Half a chunk at a time, so the failure strikes part-way.
-    return static_cast<long>(::write(fd, data, size > 8 ? size / 2 : size));
 }
 
 TEST_F(EndOfRun, WriteFailurePartWayKeepsTheOldFileAndTextSaved)

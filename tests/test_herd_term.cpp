@@ -1,9 +1,11 @@
 // herd-term driven as a script would: answers on standard input, the table on
 // standard output, the stop line or report on standard error.
+#include "tests/run_program.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -12,30 +14,12 @@
 
 namespace {
 
-struct Result {
-    std::string out;
-    std::string err;
-    int status;
-};
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using herd::test::Result;
+using herd::test::slurp;
 
 Result run(const std::string& input, const std::string& options = "")
 {
-    const std::string base = "/tmp/herd-term-test-" + std::to_string(::getpid());
-    { std::ofstream(base + ".in", std::ios::binary) << input; }
-    const std::string cmd = std::string("'") + HERD_TERM + "' " + options + " < " + base + ".in > " + base + ".out 2> " + base + ".err";
-    const int raw = std::system(cmd.c_str());
-    Result r{slurp(base + ".out"), slurp(base + ".err"), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1000};
-    for (const char* ext : {".in", ".out", ".err"})
-        std::remove((base + ext).c_str());
-    return r;
+    return herd::test::run_program(std::string("'") + HERD_TERM + "' " + options, input);
 }
 
 const std::string PROMPTS_F = "  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN\n"

@@ -1,16 +1,12 @@
 // The option table read against command lines, and both programs answering
 // --help, --version and a bad option before they start anything.
 #include "host/program_options.h"
+#include "tests/run_program.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -148,30 +144,11 @@ TEST(ProgramOptions, AFailedWriteOfTheHelpIsNotSuccess)
 }
 
 // The programs themselves, started with no display at all.
-struct Result {
-    std::string out;
-    std::string err;
-    int status;
-};
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using herd::test::Result;
 
 Result run(const std::string& program, const std::string& args)
 {
-    const std::string base = "/tmp/herd-options-test-" + std::to_string(::getpid());
-    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + program + "' " + args +
-                            " < /dev/null > " + base + ".out 2> " + base + ".err";
-    const int raw = std::system(cmd.c_str());
-    Result r{slurp(base + ".out"), slurp(base + ".err"), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1000};
-    std::remove((base + ".out").c_str());
-    std::remove((base + ".err").c_str());
-    return r;
+    return herd::test::run_program("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + program + "' " + args);
 }
 
 std::vector<std::string> programs()

@@ -2,6 +2,7 @@
 // rights and, when the test runs as root, once more as an unprivileged user,
 // because root passes every permission check and would hide the refusals.
 #include "console/save_file.h"
+#include "tests/failing_write.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@
 #include <vector>
 
 using herd::SaveFile;
+using herd::test::failing_write;
+using herd::test::writes_before_failure;
 namespace fs = std::filesystem;
 
 namespace {
@@ -122,18 +125,6 @@ struct Ctx {
         return p;
     }
 };
-
-// A write(2) that fails with a full disk after a few calls, and writes half of
-// what it is given before that, so the failure strikes part-way.
-int writes_before_failure = 0;
-long failing_write(int fd, const void* data, unsigned long size)
-{
-    if (writes_before_failure-- <= 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    return static_cast<long>(::write(fd, data, size > 8 ? size / 2 : size));
-}
 
 const std::string OLD = "old transcript, longer than the new one\r\n";
 const std::string NEW = "new\r\n";

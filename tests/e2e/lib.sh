@@ -209,6 +209,15 @@ type_line() {
     xdo key Return
 }
 
+# type_answers ANSWER...: focus the frame and type each ANSWER as a line.
+type_answers() {
+    focus "$FRAME"
+    local answer
+    for answer in "$@"; do
+        type_line "$answer"
+    done
+}
+
 keys() {
     xdo key --delay 50 "$@"
 }
@@ -292,18 +301,43 @@ exit_saving_to() {
     wait_herd_exit
 }
 
-# one_year_transcript: the transcript of a run answered 2 3 4 2 3 4 1.
-one_year_transcript() {
-    local n
+# dialogue_transcript STEPS_LINE...: what the console holds once the six calf
+# prompts are answered 2 3 4 2 3 4 and the time-steps prompt has been shown,
+# followed by each STEPS_LINE as typed; every line ends in CR LF.
+dialogue_transcript() {
+    local n line
     for n in 1 2 3; do
         printf '  MOTHERS AGE WHEN FEMALE CALF %3d  IS BORN\r\n%d\r\n' "$n" $((n + 1))
     done
     for n in 1 2 3; do
         printf '  MOTHERS AGE WHEN MALE CALF %3d  IS BORN\r\n%d\r\n' "$n" $((n + 1))
     done
-    printf '  ENTER No. OF TIME STEPS\r\n1\r\n'
+    printf '  ENTER No. OF TIME STEPS\r\n'
+    for line in "$@"; do
+        printf '%s\r\n' "$line"
+    done
+}
+
+# table_heading: the heading line above the year rows.
+table_heading() {
     printf '       YEAR    FEMALES        MALES       TOTAL \r\n'
+}
+
+# one_year_transcript: the transcript of a run answered 2 3 4 2 3 4 1.
+one_year_transcript() {
+    dialogue_transcript 1
+    table_heading
     printf '%11d%11d%11d%11d\r\n' 1 1 1 2
+    printf ' STOP  \r\n'
+}
+
+# ten_year_transcript: the transcript of a run answered 2 3 4 2 3 4 10.
+ten_year_transcript() {
+    dialogue_transcript 10
+    table_heading
+    printf '%11d%11d%11d%11d\r\n' \
+        1 1 1 2   2 2 2 4   3 3 3 6   4 5 5 10   5 7 7 14 \
+        6 11 11 22   7 16 16 32   8 24 24 48   9 35 35 70   10 52 52 104
     printf ' STOP  \r\n'
 }
 

@@ -43,27 +43,12 @@ trap a11y_cleanup EXIT
 # No screen reader runs here, so Qt is told that one listens.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_herd
-focus "$FRAME"
-for answer in 2 3 4 2 3 4 10; do
-    type_line "$answer"
-done
+type_answers 2 3 4 2 3 4 10
 wait_idle
 
 expected="$E2E_WORK/expected.txt"
-{
-    for n in 1 2 3; do
-        printf '  MOTHERS AGE WHEN FEMALE CALF %3d  IS BORN\n%d\n' "$n" $((n + 1))
-    done
-    for n in 1 2 3; do
-        printf '  MOTHERS AGE WHEN MALE CALF %3d  IS BORN\n%d\n' "$n" $((n + 1))
-    done
-    printf '  ENTER No. OF TIME STEPS\n10\n'
-    printf '       YEAR    FEMALES        MALES       TOTAL \n'
-    printf '%11d%11d%11d%11d\n' \
-        1 1 1 2   2 2 2 4   3 3 3 6   4 5 5 10   5 7 7 14 \
-        6 11 11 22   7 16 16 32   8 24 24 48   9 35 35 70   10 52 52 104
-    printf ' STOP  \n'
-} >"$expected"
+# AT-SPI gives the text with LF line ends.
+ten_year_transcript | tr -d '\r' >"$expected"
 $client "$HERD_PID" text "$expected" || fail "the text read over AT-SPI is not the console's"
 
 focus "$FRAME"

@@ -16,10 +16,7 @@ caret_shown() {
 }
 
 start_herd
-focus "$FRAME"
-for answer in 2 3 4 2 3 4 30; do
-    type_line "$answer"
-done
+type_answers 2 3 4 2 3 4 30
 caret_shown ended
 
 for step in cascade:shift+F5 tile:shift+F4 cascade-again:shift+F5; do

@@ -8,10 +8,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
 start_herd --chart
-focus "$FRAME"
-for answer in 2 3 4 2 3 4 60; do
-    type_line "$answer"
-done
+type_answers 2 3 4 2 3 4 60
 wait_idle
 screenshot ended
 
@@ -32,13 +29,7 @@ herd_term="$(dirname "$HERD")/herd-term"
 [[ -x $herd_term ]] || fail "no herd-term beside $HERD"
 expected="$E2E_WORK/expected.txt"
 {
-    for n in 1 2 3; do
-        printf '  MOTHERS AGE WHEN FEMALE CALF %3d  IS BORN\r\n%d\r\n' "$n" $((n + 1))
-    done
-    for n in 1 2 3; do
-        printf '  MOTHERS AGE WHEN MALE CALF %3d  IS BORN\r\n%d\r\n' "$n" $((n + 1))
-    done
-    printf '  ENTER No. OF TIME STEPS\r\n60\r\n'
+    dialogue_transcript 60
     printf '2\n3\n4\n2\n3\n4\n60\n' | "$herd_term" 2>/dev/null | sed -n '/YEAR/,$s/$/\r/p'
     printf ' STOP  \r\n'
 } >"$expected"

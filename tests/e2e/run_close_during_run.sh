@@ -8,10 +8,7 @@ e2e_init "$@"
 
 steps=2000000
 start_herd
-focus "$FRAME"
-for answer in 2 3 4 2 3 4; do
-    type_line "$answer"
-done
+type_answers 2 3 4 2 3 4
 wait_idle
 type_line "$steps"
 sleep 0.3

@@ -8,10 +8,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
 start_herd
-focus "$FRAME"
-for answer in 2 3 4 2 3 4 1; do
-    type_line "$answer"
-done
+type_answers 2 3 4 2 3 4 1
 wait_idle
 
 # Save As has no mnemonic: it is the item below Save, which the menu

@@ -43,10 +43,7 @@ save_as() {
 }
 
 start_herd
-focus "$FRAME"
-for answer in 2 3 4 2 3 4 1; do
-    type_line "$answer"
-done
+type_answers 2 3 4 2 3 4 1
 wait_idle
 
 expected="$E2E_WORK/expected.txt"

@@ -7,10 +7,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
 start_herd
-focus "$FRAME"
-for answer in 2 3 4 2 3 4; do
-    type_line "$answer"
-done
+type_answers 2 3 4 2 3 4
 wait_idle
 
 kill -STOP "$HERD_PID"
@@ -27,16 +24,8 @@ exit_saving_to "$E2E_WORK/out/run.txt"
 
 expected="$E2E_WORK/expected.txt"
 {
-    for n in 1 2 3; do
-        printf '  MOTHERS AGE WHEN FEMALE CALF %3d  IS BORN\r\n' "$n"
-        printf '%d\r\n' $((n + 1))
-    done
-    for n in 1 2 3; do
-        printf '  MOTHERS AGE WHEN MALE CALF %3d  IS BORN\r\n' "$n"
-        printf '%d\r\n' $((n + 1))
-    done
-    printf '  ENTER No. OF TIME STEPS\r\n2\r\n3\r\n'
-    printf '       YEAR    FEMALES        MALES       TOTAL \r\n'
+    dialogue_transcript 2 3
+    table_heading
     printf '%11d%11d%11d%11d\r\n' 1 1 1 2   2 2 2 4
     printf ' STOP  \r\n'
 } >"$expected"
