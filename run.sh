@@ -11,4 +11,4 @@ fi
 # Everything the folder is configured for: herd, herd-term and their manual
 # pages, so that cmake --install finds what it installs.
 cmake --build build -j"$(nproc)"
-exec ./build/host/herd
+exec ./build/herd

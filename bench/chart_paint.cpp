@@ -1,7 +1,7 @@
 // The chart's cost: folding a row in, and one paint of a full chart (every
 // bucket in use) at the window's size, on whatever display Qt is given
 // (QT_QPA_PLATFORM=offscreen is enough). A timed run that prints its figures.
-#include "host/chart_window.h"
+#include "chart/chart_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,10 @@
 // Lines a second through console_write on the real window, the cost of one
 // full paint with an empty and with a full store, and the peak memory.
 // Run under a display: xvfb-run -a build/bench/console_throughput
-#include "host/main_window.h"
-#include "host/qt_host.h"
-#include "host/text_window.h"
+#include "app/start_console_host.h"
+#include "frame/main_window.h"
+#include "frame/qt_host.h"
+#include "qt_console/text_window.h"
 
 #include <QApplication>
 #include <QTest>
@@ -35,7 +36,7 @@ protected:
 std::unique_ptr<QtHost> make_host()
 {
     auto host = std::make_unique<QtHost>();
-    if (!host->console().open() || !host->create_frame(Qt::WindowNoState) || !host->create_text_window())
+    if (!host->console().open() || herd::create_windows(*host, Qt::WindowNoState) != 0)
         return nullptr;
     if (!QTest::qWaitForWindowExposed(host->frame()))
         return nullptr;

@@ -2,7 +2,7 @@
 // uses the first 1,024 characters. Prints the rise of the peak resident size
 // over what the clipboard itself holds.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/paste_peak
-#include "host/qt_host.h"
+#include "frame/qt_host.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,7 +2,7 @@
 # Wall time of a 5,000-year and a 1,000,000-year run, in the window and on
 # standard streams, side by side, with the window/terminal ratio of medians.
 #
-#   bench/run_timing.sh [HERD [HERD_TERM]]   (default: build/host/herd, herd-term)
+#   bench/run_timing.sh [HERD [HERD_TERM]]   (default: build/herd, herd-term)
 #   HERD_TIMING_RUNS=N   runs of each program per case (3)
 #   HERD_TIMING_STEPS="5000 1000000"   the cases
 #   HERD_TIMING_ARGS="--chart"   options for herd (none)
@@ -32,7 +32,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-herd=${1:-$root/build/host/herd}
+herd=${1:-$root/build/herd}
 herd_term=${2:-$(dirname "$herd")/herd-term}
 cases=${HERD_TIMING_STEPS:-5000 1000000}
 runs=${HERD_TIMING_RUNS:-3}

@@ -6,11 +6,11 @@
 # time from the last Enter to the end of the run for both, and checks that
 # both transcripts are the same.
 #
-#   bench/run_timing_accessible.sh [HERD]   (default: build/host/herd)
+#   bench/run_timing_accessible.sh [HERD]   (default: build/herd)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-herd=${1:-$root/build/host/herd}
+herd=${1:-$root/build/herd}
 steps=${HERD_STEPS:-1000000}
 
 if [[ -z ${HERD_E2E_SESSION_BUS:-} ]]; then

@@ -15,7 +15,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
-herd=$build/host/herd
+herd=$build/herd
 trivial=$build/bench/trivial_window
 probe=$build/bench/first_frame_probe.so
 runs=${HERD_STARTUP_RUNS:-25}

@@ -23,7 +23,7 @@ fail() { echo "FAIL: $*" >&2; failed=1; }
 
 # The README's example: the printf line, then its output indented by four.
 readme="$root/README.md"
-answers=$(sed -n "s|^    \\$ printf '\\(.*\\)' \\| ./build/host/herd-term\$|\\1|p" "$readme")
+answers=$(sed -n "s|^    \\$ printf '\\(.*\\)' \\| ./build/herd-term\$|\\1|p" "$readme")
 [[ -n $answers ]] || fail "no herd-term example found in the README"
 awk '/^    \$ printf .*herd-term$/ { on = 1; next }
      on && /^    / { print substr($0, 5); next }

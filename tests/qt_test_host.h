@@ -2,9 +2,11 @@
 // console's window made as start-up makes them, on the offscreen platform.
 #pragma once
 
-#include "host/main_window.h"
-#include "host/qt_host.h"
-#include "host/text_window.h"
+#include "app/start_console_host.h"
+#include "chart/chart_window.h"
+#include "frame/main_window.h"
+#include "frame/qt_host.h"
+#include "qt_console/text_window.h"
 
 #include <gtest/gtest.h>
 
@@ -37,11 +39,9 @@ protected:
     {
         host = std::make_unique<QtHost>();
         ASSERT_TRUE(host->console().open());
-        ASSERT_TRUE(host->create_frame(Qt::WindowNoState));
-        ASSERT_TRUE(host->create_text_window());
-        if (with_chart) {
-            ASSERT_TRUE(host->create_chart_window());
-        }
+        HostOptions options;
+        options.chart = with_chart;
+        ASSERT_EQ(herd::create_windows(*host, Qt::WindowNoState, options, &chart), 0);
     }
 
     void activate_frame()
@@ -53,6 +53,7 @@ protected:
     Console& console() { return host->console(); }
 
     std::unique_ptr<QtHost> host;
+    ChartWindow* chart = nullptr;  // with_chart only; the frame owns it
 };
 
 }  // namespace herd::test

@@ -1,6 +1,6 @@
 // The chart's numbers: one bucket per year while the run is short, folded
 // pairwise once it outgrows them, each series ended at its first untrue count.
-#include "host/chart_data.h"
+#include "chart/chart_data.h"
 
 #include <gtest/gtest.h>
 

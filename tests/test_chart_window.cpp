@@ -1,10 +1,10 @@
 // herd --chart on the offscreen platform: the Chart sub-window beside
 // Input/Output, its numbers after a run, the untrue-count mark, the image.
-#include "host/chart_window.h"
-#include "host/main_window.h"
-#include "host/qt_host.h"
-#include "host/text_sub_window.h"
-#include "host/text_window.h"
+#include "chart/chart_window.h"
+#include "frame/main_window.h"
+#include "frame/qt_host.h"
+#include "frame/text_sub_window.h"
+#include "qt_console/text_window.h"
 #include "projection/projection_run.h"
 #include "tests/qt_test_host.h"
 #include "tests/scripted_host.h"
@@ -58,7 +58,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    ChartWindow* chart() { return host->chart_window(); }
+    ChartWindow* chart_window() { return chart; }
     QMdiArea* area() { return host->frame()->client_area(); }
 
     // A whole run on a scripted console with the chart as its row observer;
@@ -70,7 +70,7 @@ protected:
             h.type_line(a);
         h.close();
         h.save_answers.push_back(SaveAnswer::no);
-        exit_status_of([&] { run_projection(h.console, chart()); });
+        exit_status_of([&] { run_projection(h.console, chart_window()); });
         std::vector<TableRow> rows;
         bool table = false;
         for (const std::string& line : h.lines()) {
@@ -87,8 +87,8 @@ protected:
 
     QImage rendered()
     {
-        QImage image(chart()->size(), QImage::Format_RGB32);
-        chart()->render(&image);
+        QImage image(chart_window()->size(), QImage::Format_RGB32);
+        chart_window()->render(&image);
         return image;
     }
 };
@@ -120,7 +120,7 @@ TEST_F(ChartTest, ChartSitsBesideInputOutputAndIsArrangedWithIt)
     ASSERT_EQ(subs.size(), 2);
     EXPECT_EQ(subs[0]->windowTitle(), "Input/Output");
     EXPECT_EQ(subs[1]->windowTitle(), "Chart");
-    EXPECT_EQ(subs[1]->widget(), chart());
+    EXPECT_EQ(subs[1]->widget(), chart_window());
     EXPECT_EQ(subs[1]->geometry(), QRect(630, 15, 420, 300));
     EXPECT_EQ(subs[1]->geometry().top(), subs[0]->geometry().top());
     EXPECT_EQ(subs[1]->geometry().height(), subs[0]->geometry().height());
@@ -232,7 +232,7 @@ TEST_F(ChartTest, KeysTypedWhileTheChartIsActiveReachTheConsole)
         std::string line;  // the typed line after it
     };
     const Case cases[] = {
-        {"click", [this] { QTest::mouseClick(chart(), Qt::LeftButton, {}, chart()->rect().center()); }, "        78"},
+        {"click", [this] { QTest::mouseClick(chart_window(), Qt::LeftButton, {}, chart_window()->rect().center()); }, "        78"},
         {"Window menu",
          [window_menu] {
              emit window_menu->aboutToShow();
@@ -269,7 +269,7 @@ TEST_F(ChartTest, AfterARunEachSeriesHoldsTheTablesCounts)
 {
     const std::vector<TableRow> rows = run(with_years(AGES_234, "12"));
     ASSERT_EQ(rows.size(), 12u);
-    const ChartData& d = chart()->data();
+    const ChartData& d = chart_window()->data();
     ASSERT_EQ(d.bucket_count(), 12);
     EXPECT_EQ(d.latest_row(), rows.back());
     EXPECT_EQ(d.first_untrue_year(), 0);
@@ -280,7 +280,7 @@ TEST_F(ChartTest, AfterARunEachSeriesHoldsTheTablesCounts)
             EXPECT_EQ(sp.low, rows[b][s + 1]) << "year " << b + 1 << " series " << s;
             EXPECT_EQ(sp.high, rows[b][s + 1]) << "year " << b + 1 << " series " << s;
         }
-    EXPECT_FALSE(chart()->mark_x());
+    EXPECT_FALSE(chart_window()->mark_x());
 }
 
 TEST_F(ChartTest, MarkStandsAtTheFirstYearWithAnUntrueCount)
@@ -294,17 +294,17 @@ TEST_F(ChartTest, MarkStandsAtTheFirstYearWithAnUntrueCount)
             first = r[0];
     ASSERT_GT(first, 1);
     ASSERT_LT(first, 60);
-    EXPECT_EQ(chart()->data().first_untrue_year(), first);
+    EXPECT_EQ(chart_window()->data().first_untrue_year(), first);
 
-    const auto x = chart()->mark_x();
+    const auto x = chart_window()->mark_x();
     ASSERT_TRUE(x);
-    const QRectF plot = chart()->plot_rect();
+    const QRectF plot = chart_window()->plot_rect();
     EXPECT_DOUBLE_EQ(*x, plot.left() + (first - 1) / 59.0 * plot.width());
 
     // The mark is drawn: a grey dashed line down that column below the legend.
     const QImage image = rendered();
     int grey = 0;
-    for (int y = static_cast<int>(chart()->legend_rect().bottom()) + 2; y < static_cast<int>(plot.bottom()); ++y)
+    for (int y = static_cast<int>(chart_window()->legend_rect().bottom()) + 2; y < static_cast<int>(plot.bottom()); ++y)
         for (int dx = -1; dx <= 1; ++dx) {
             const QColor c = image.pixelColor(static_cast<int>(*x) + dx, y);
             grey += (c.red() == c.green() && c.green() == c.blue() && c.red() < 0xA0) ? 1 : 0;
@@ -316,8 +316,8 @@ TEST_F(ChartTest, ImageShowsTheThreeSeriesInTheirColours)
 {
     run(with_years(AGES_234, "40"));
     const QImage image = rendered();
-    const QRect plot = chart()->plot_rect().toRect();
-    const QRect legend = chart()->legend_rect().toAlignedRect();
+    const QRect plot = chart_window()->plot_rect().toRect();
+    const QRect legend = chart_window()->legend_rect().toAlignedRect();
     for (Series s : {Series::females, Series::males, Series::total}) {
         const QColor want = ChartWindow::colour(s);
         int found = 0;
@@ -374,8 +374,8 @@ TEST_F(ChartTest, SaveImageAsWritesPngOrSvgThroughTheFileDialog)
             menu->setActiveAction(menu->actions()[0]);
             QTest::keyClick(menu, Qt::Key_Return);
         });
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50), chart()->mapToGlobal(QPoint(50, 50)));
-        QCoreApplication::sendEvent(chart(), &event);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50), chart_window()->mapToGlobal(QPoint(50, 50)));
+        QCoreApplication::sendEvent(chart_window(), &event);
         ASSERT_TRUE(menu_seen) << c.written;
         ASSERT_TRUE(dialog_seen) << c.written;
         QFile f(dir.filePath(QString::fromLatin1(c.written)));
@@ -386,7 +386,7 @@ TEST_F(ChartTest, SaveImageAsWritesPngOrSvgThroughTheFileDialog)
             for (Series s : {Series::females, Series::males, Series::total})
                 EXPECT_TRUE(bytes.contains(ChartWindow::colour(s).name().toLatin1())) << c.written;
         else
-            EXPECT_EQ(QImage::fromData(bytes).size(), chart()->size() * chart()->devicePixelRatio());
+            EXPECT_EQ(QImage::fromData(bytes).size(), chart_window()->size() * chart_window()->devicePixelRatio());
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
@@ -395,7 +395,7 @@ TEST_F(ChartTest, SaveImageReportsAFolderThatIsNotThere)
 {
     QTemporaryDir dir;
     QString error;
-    EXPECT_FALSE(chart()->save_image(dir.filePath("no/such/folder/chart.png"), &error));
+    EXPECT_FALSE(chart_window()->save_image(dir.filePath("no/such/folder/chart.png"), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
@@ -416,13 +416,13 @@ TEST_F(ChartTest, RowsWithinOneDisplayFramePaintOnce)
         ChartWindow* chart;
         int paints = 0;
         std::int32_t painted_year = 0;
-    } counter(chart());
-    chart()->installEventFilter(&counter);
+    } counter(chart_window());
+    chart_window()->installEventFilter(&counter);
     QElapsedTimer clock;
     clock.start();
     // As the run does: each row, then the console attends to its events.
     for (std::int32_t y = 1; y <= 3000; ++y) {
-        chart()->row(y, y, y, 2 * y);
+        chart_window()->row(y, y, y, 2 * y);
         QCoreApplication::processEvents();
     }
     const qint64 elapsed = clock.elapsed();
@@ -430,7 +430,7 @@ TEST_F(ChartTest, RowsWithinOneDisplayFramePaintOnce)
     // The last rows still reach the screen once the run has gone quiet.
     QTest::qWait(100);
     EXPECT_EQ(counter.painted_year, 3000);
-    chart()->removeEventFilter(&counter);
+    chart_window()->removeEventFilter(&counter);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The events reaching the console one at a time, and the attend point that
 // costs nothing while nothing is pending, on the offscreen platform.
 #include "console/output_record.h"
-#include "host/event_gate.h"
-#include "host/main_window.h"
-#include "host/qt_host.h"
-#include "host/text_window.h"
+#include "qt_console/event_gate.h"
+#include "frame/main_window.h"
+#include "frame/qt_host.h"
+#include "qt_console/text_window.h"
 #include "tests/qt_test_host.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The frame and its "Input/Output" sub-window as a desktop user meets them:
 // title bar buttons, the Window menu's list, the client area's scroll bars,
 // the frame's size on the screen and the program's icon. Offscreen platform.
-#include "host/herd_icon.h"
-#include "host/main_window.h"
-#include "host/qt_host.h"
-#include "host/text_window.h"
+#include "frame/herd_icon.h"
+#include "frame/main_window.h"
+#include "frame/qt_host.h"
+#include "qt_console/text_window.h"
 #include "tests/qt_test_host.h"
 
 #include <gtest/gtest.h>

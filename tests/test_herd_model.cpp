@@ -1,4 +1,4 @@
-#include "host/numeric_environment.h"
+#include "app/numeric_environment.h"
 #include "projection/herd_model.h"
 
 #include <gtest/gtest.h>

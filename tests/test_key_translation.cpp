@@ -1,5 +1,5 @@
 // Qt key presses to the console's key codes and characters, without a window.
-#include "host/key_translation.h"
+#include "qt_console/key_translation.h"
 
 #include <gtest/gtest.h>
 

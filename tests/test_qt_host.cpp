@@ -1,11 +1,11 @@
 // The Qt frame, text window, About box and printing, on the offscreen platform.
-#include "host/about_box.h"
-#include "host/main_window.h"
-#include "host/print_lines.h"
-#include "host/qt_host.h"
-#include "host/start_console_host.h"
-#include "host/text_sub_window.h"
-#include "host/text_window.h"
+#include "frame/about_box.h"
+#include "frame/main_window.h"
+#include "frame/print_console.h"
+#include "frame/qt_host.h"
+#include "app/start_console_host.h"
+#include "frame/text_sub_window.h"
+#include "qt_console/text_window.h"
 #include "tests/qt_test_host.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The file-save dialog: it never opens a file to decorate its list, and it
 // leaves nothing on the disk. Run with HOME and XDG_CONFIG_HOME in a fresh
 // folder (see main), so that any settings file would show up there.
-#include "host/save_dialog.h"
+#include "frame/save_dialog.h"
 
 #include <gtest/gtest.h>
 

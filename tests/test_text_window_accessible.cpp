@@ -1,9 +1,10 @@
 // The text window as assistive technology sees it: its interface (text,
 // offsets, caret, selection) and the change events, on the offscreen platform.
-#include "host/main_window.h"
-#include "host/qt_host.h"
-#include "host/text_window.h"
-#include "host/text_window_accessible.h"
+#include "frame/main_window.h"
+#include "app/start_console_host.h"
+#include "frame/qt_host.h"
+#include "qt_console/text_window.h"
+#include "qt_console/text_window_accessible.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +78,7 @@ protected:
         told().clear();
         host = std::make_unique<QtHost>();
         ASSERT_TRUE(host->console().open());
-        ASSERT_TRUE(host->create_frame(Qt::WindowNoState));
-        ASSERT_TRUE(host->create_text_window());
+        ASSERT_EQ(create_windows(*host, Qt::WindowNoState), 0);
         QCoreApplication::processEvents();
         iface = QAccessible::queryAccessibleInterface(host->text_window());
         ASSERT_NE(iface, nullptr);

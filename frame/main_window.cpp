@@ -1,0 +1,333 @@
+#include "frame/main_window.h"
+
+#include "frame/about_box.h"
+#include "frame/unclosable_sub_window.h"
+#include "frame/herd_icon.h"
+#include "frame/print_console.h"
+#include "frame/text_sub_window.h"
+#include "qt_console/text_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace herd {
+
+namespace {
+// Where the console's window first stands in the client area, and its size.
+const QRect TEXT_WINDOW_START(QPoint(15, 15), TextSubWindow::START_SIZE);
+}  // namespace
+
+QString program_file_name()
+{
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString path = exe.isEmpty() ? QCoreApplication::applicationFilePath() : exe;
+    return QFileInfo(path).fileName();
+}
+
+MainWindow::MainWindow(Console& console) : console_(console), mdi_(new QMdiArea(this))
+{
+    setWindowTitle(program_file_name());
+    setWindowIcon(herd_icon());
+    setCentralWidget(mdi_);
+    // A console moved or sized out of reach is scrolled back into view, as in
+    // any multiple-document frame.
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Keys that reach the client area itself (a minimized or other sub-window
+    // has the focus) would scroll it, and its viewport would take a Tab to
+    // move the focus on; they belong to the console.
+    mdi_->installEventFilter(this);
+    mdi_->viewport()->installEventFilter(this);
+    // The client area fills every pixel it has; the frame need not paint
+    // its own background underneath first.
+    mdi_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    build_menus();
+    update_command_states();
+    // A size like the platform's default for a new top-level window.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        resize(screen->availableGeometry().size() * 3 / 4);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::build_menus()
+{
+    for (const MenuDef& def : menu_table()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromLatin1(def.title));
+        for (const MenuItem& item : def.items) {
+            if (item.action == MenuAction::separator) {
+                menu->addSeparator();
+                continue;
+            }
+            // The menu shows the shortcut after a tab, and assistive
+            // technology reads the item's name and its key apart.
+            QAction* act = menu->addAction(QString::fromLatin1(item.text));
+            if (item.shortcut) {
+                act->setShortcut(QKeySequence(*item.shortcut));
+                act->setShortcutContext(Qt::WindowShortcut);
+                addAction(act);
+            }
+            const MenuAction a = item.action;
+            connect(act, &QAction::triggered, this, [this, a] { trigger(a); });
+            actions_.emplace_back(a, act);
+        }
+        // Queued: Qt puts the menu bar into its keyboard mode only after the
+        // menu has gone.
+        connect(menu, &QMenu::aboutToHide, this,
+                [this] { QTimer::singleShot(0, this, &MainWindow::return_keys_to_console); });
+        if (def.window_menu) {
+            window_menu_ = menu;
+            connect(menu, &QMenu::aboutToShow, this, &MainWindow::rebuild_window_menu);
+        }
+    }
+}
+
+QAction* MainWindow::action(MenuAction a) const
+{
+    for (const auto& [kind, act] : actions_)
+        if (kind == a)
+            return act;
+    return nullptr;
+}
+
+void MainWindow::update_command_states()
+{
+    for (const auto& [kind, act] : actions_)
+        if (const auto c = console_command(kind))
+            act->setEnabled(console_.command_enabled(*c));
+}
+
+void MainWindow::trigger(MenuAction a)
+{
+    if (const auto c = console_command(a)) {
+        console_.command(*c);
+        return;
+    }
+    switch (a) {
+    case MenuAction::print:
+        print();
+        break;
+    case MenuAction::about:
+        show_about_box(this);
+        break;
+    case MenuAction::cascade:
+        cascade();
+        break;
+    case MenuAction::tile:
+        mdi_->tileSubWindows();
+        break;
+    case MenuAction::arrange_icons:
+        arrange_icons();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::print()
+{
+    // A close request while the job runs would end the process under it.
+    printing_ = true;
+    print_console(*this, console_.store());
+    printing_ = false;
+}
+
+void MainWindow::arrange_icons()
+{
+    int x = 0;
+    const int bottom = mdi_->viewport()->height();
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+        if (!w->isMinimized())
+            continue;
+        w->move(x, bottom - w->height());
+        x += w->width();
+    }
+}
+
+void MainWindow::rebuild_window_menu()
+{
+    for (QAction* a : window_list_) {
+        window_menu_->removeAction(a);
+        delete a;
+    }
+    window_list_.clear();
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
+    if (windows.isEmpty())
+        return;
+    window_list_.push_back(window_menu_->addSeparator());
+    int n = 0;
+    for (QMdiSubWindow* w : windows) {
+        QAction* a = window_menu_->addAction(QStringLiteral("&%1 %2").arg(++n).arg(w->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(w == mdi_->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, w] { show_sub_window(w); });
+        window_list_.push_back(a);
+    }
+}
+
+void MainWindow::show_sub_window(QMdiSubWindow* w)
+{
+    // A minimized window is brought back first: activating it alone would
+    // leave it an icon, and its entry checked but doing nothing.
+    if (w->isMinimized())
+        w->showNormal();
+    mdi_->setActiveSubWindow(w);
+    w->raise();
+    if (QWidget* inside = w->widget())
+        inside->setFocus();
+}
+
+void MainWindow::cascade()
+{
+    mdi_->cascadeSubWindows();
+    // Qt steps the windows in the order they were made and leaves the active
+    // one in front, so a window after it lies under it, title bar and all.
+    // The same steps are dealt out again with the active window last, each
+    // window in front of the one before: every title bar shows, and the
+    // window being worked in stays on top.
+    std::vector<QMdiSubWindow*> order;
+    std::vector<QPoint> steps;
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+        if (!w->isVisible() || w->isMinimized())
+            continue;
+        if (w != active)
+            order.push_back(w);
+        steps.push_back(w->pos());
+    }
+    if (active && active->isVisible() && !active->isMinimized())
+        order.push_back(active);
+    std::sort(steps.begin(), steps.end(),
+              [](QPoint a, QPoint b) { return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x(); });
+    // Each window takes its size hint at its step; where that would reach
+    // past the client area, it is cut to what is in view.
+    const QSize room = mdi_->viewport()->size();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        QMdiSubWindow* w = order[i];
+        const QPoint at = steps[i];
+        const QSize hint = w->sizeHint();
+        const QSize least = w->minimumSizeHint();
+        w->setGeometry(QRect(at, QSize(std::min(hint.width(), std::max(room.width() - at.x(), least.width())),
+                                       std::min(hint.height(), std::max(room.height() - at.y(), least.height())))));
+        w->raise();
+    }
+}
+
+TextWindow* MainWindow::add_text_window()
+{
+    auto* sub = new TextSubWindow(console_);
+    sub->setWindowIcon(windowIcon());
+    mdi_->addSubWindow(sub);
+    sub->setGeometry(TEXT_WINDOW_START);
+    sub->show();
+    sub->text_window()->setFocus();
+    return sub->text_window();
+}
+
+void MainWindow::add_side_window(UnclosableSubWindow* sub)
+{
+    mdi_->addSubWindow(sub);
+    const QSize size = sub->sizeHint();
+    sub->setGeometry(TEXT_WINDOW_START.right() + 1 + 15, 15, size.width(), size.height());
+    sub->show();
+    // Wide enough to show both windows, as far as the screen allows.
+    if (layout())
+        layout()->activate();
+    const int missing = sub->geometry().right() + 15 - mdi_->viewport()->width();
+    if (const QScreen* screen = QGuiApplication::primaryScreen(); missing > 0 && screen)
+        resize(std::min(width() + missing, screen->availableGeometry().width()), height());
+    // The console keeps the keyboard: typing goes on in Input/Output.
+    if (QMdiSubWindow* text = mdi_->subWindowList(QMdiArea::CreationOrder).value(0); text && text != sub)
+        mdi_->setActiveSubWindow(text);
+}
+
+TextSubWindow* MainWindow::text_sub_window() const
+{
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder))
+        if (auto* t = qobject_cast<TextSubWindow*>(w))
+            return t;
+    return nullptr;
+}
+
+void MainWindow::return_keys_to_console()
+{
+    // A menu closed with Escape leaves the keyboard with nobody (or with the
+    // menu bar, in styles that have a keyboard mode for it), with no sign of
+    // it, and the keys typed next would vanish. Escape means "back to
+    // typing" here: the console is the program's only input.
+    if (QApplication::activePopupWidget() != nullptr)
+        return;
+    if (const QWidget* focus = QApplication::focusWidget(); focus && focus != menuBar())
+        return;
+    if (TextSubWindow* sub = text_sub_window())
+        sub->text_window()->setFocus(Qt::OtherFocusReason);
+}
+
+bool MainWindow::hand_key_to_console(QKeyEvent* event)
+{
+    TextSubWindow* sub = text_sub_window();
+    if (!sub)
+        return false;
+    // A modifier alone types nothing: Shift pressed for Shift+F5 in the
+    // chart must leave the chart the window that Cascade puts in front.
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+        return false;
+    default:
+        break;
+    }
+    TextWindow* text = sub->text_window();
+    // The console's own keys that it leaves to the frame (Alt combinations
+    // for the menu bar) pass by here too, and stay the frame's.
+    if (const QWidget* focus = QApplication::focusWidget(); focus && (focus == text || text->isAncestorOf(focus)))
+        return false;
+    show_sub_window(sub);
+    QCoreApplication::sendEvent(text, event);
+    return true;
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Keys nobody took: the menu bar in its keyboard mode passes on what is
+    // not one of its own, and nothing has the focus while the console's
+    // window is minimized.
+    if (!hand_key_to_console(event))
+        QMainWindow::keyPressEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == mdi_ || watched == mdi_->viewport()) && event->type() == QEvent::KeyPress)
+        return hand_key_to_console(static_cast<QKeyEvent*>(event));
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // The console decides; a confirmed close ends the process from inside.
+    event->ignore();
+    if (!printing_)
+        console_.request_close();
+}
+
+}  // namespace herd

@@ -1,0 +1,71 @@
+// The frame window: menu bar, shortcuts and the client area (an MDI area)
+// that holds the console's text window.
+#pragma once
+
+#include "console/console.h"
+#include "qt_console/menu_table.h"
+
+#include <QMainWindow>
+
+#include <vector>
+
+class QAction;
+class QKeyEvent;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+
+namespace herd {
+
+class TextSubWindow;
+class UnclosableSubWindow;
+class TextWindow;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(Console& console);
+    ~MainWindow() override;
+
+    // The "Input/Output" window in the client area; the frame keeps it.
+    TextWindow* add_text_window();
+    // A second window of the client area (the chart of --chart), at its size
+    // hint to the right of the text window; the frame keeps it.
+    void add_side_window(UnclosableSubWindow* sub);
+    QMdiArea* client_area() const { return mdi_; }
+    QAction* action(MenuAction a) const;
+
+    // Enable the console's commands as the console says they are.
+    void update_command_states();
+
+    // Line up the minimized sub-windows along the bottom of the client area.
+    void arrange_icons();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build_menus();
+    void trigger(MenuAction a);
+    void cascade();
+    void print();
+    void rebuild_window_menu();
+    void show_sub_window(QMdiSubWindow* w);
+    TextSubWindow* text_sub_window() const;
+    void return_keys_to_console();
+    bool hand_key_to_console(QKeyEvent* event);
+
+    Console& console_;
+    QMdiArea* mdi_;
+    QMenu* window_menu_ = nullptr;
+    std::vector<std::pair<MenuAction, QAction*>> actions_;
+    std::vector<QAction*> window_list_;
+    bool printing_ = false;
+};
+
+// The file name of the running program, without its folder.
+QString program_file_name();
+
+}  // namespace herd

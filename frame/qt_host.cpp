@@ -1,0 +1,145 @@
+#include "frame/qt_host.h"
+
+#include "frame/main_window.h"
+#include "frame/no_close_button_style.h"
+#include "frame/save_dialog.h"
+#include "qt_console/text_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QMessageBox>
+
+#include <cstdlib>
+#include <new>
+
+namespace herd {
+
+namespace {
+const QString VORL = QStringLiteral("VORL");
+
+QString from_bytes(std::string_view s)
+{
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+}  // namespace
+
+std::string to_latin1(const QString& text)
+{
+    std::string out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    for (char32_t c : text.toUcs4())
+        out.push_back(c <= 0xFF ? static_cast<char>(static_cast<unsigned char>(c)) : '?');
+    return out;
+}
+
+QtHost::QtHost() : gate_([this] { return console_.read_pending(); })
+{
+    gate_.set_deadline_source([this] {
+        return text_window_ ? text_window_->paint_due() : EventGate::Clock::time_point::max();
+    });
+}
+
+QtHost::~QtHost() = default;
+
+bool QtHost::create_frame(Qt::WindowStates show_mode)
+{
+    // Before the first widget: the console's sub-window shows no close button.
+    NoCloseButtonStyle::install();
+    try {
+        frame_ = std::make_unique<MainWindow>(console_);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    frame_->setWindowState(show_mode);
+    frame_->show();
+    return true;
+}
+
+bool QtHost::create_text_window()
+{
+    if (!frame_)
+        return false;
+    try {
+        text_window_ = frame_->add_text_window();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return text_window_ != nullptr;
+}
+
+void QtHost::attend_to_events()
+{
+    gate_.attend();
+}
+
+bool QtHost::wait_for_event()
+{
+    gate_.wait();
+    return true;
+}
+
+void QtHost::console_changed(unsigned what, int first_line, int last_line)
+{
+    if ((what & CHANGE_COMMANDS) && frame_)
+        frame_->update_command_states();
+    if (!text_window_)
+        return;
+    if (what & CHANGE_CAPTION)
+        text_window_->update_caption();
+    text_window_->note_change(what, first_line, last_line);
+}
+
+std::string QtHost::clipboard_text()
+{
+    // A paste uses at most Console::PASTE_LIMIT characters, so only those are
+    // converted, whatever the clipboard holds. A character takes one or two
+    // UTF-16 units: twice the limit in units holds at least the limit in
+    // characters, and a pair cut at the end lies past what is used.
+    const QString text = QGuiApplication::clipboard()->text();
+    return to_latin1(text.left(2 * Console::PASTE_LIMIT));
+}
+
+void QtHost::set_clipboard_text(std::string_view text)
+{
+    QGuiApplication::clipboard()->setText(from_bytes(text));
+}
+
+SaveAnswer QtHost::ask_save_question()
+{
+    QMessageBox box(QMessageBox::Warning, VORL, QStringLiteral("Save the Input/Output window?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, frame_.get());
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return SaveAnswer::yes;
+    case QMessageBox::No:
+        return SaveAnswer::no;
+    default:
+        return SaveAnswer::cancel;
+    }
+}
+
+void QtHost::show_notice(std::string_view text)
+{
+    QMessageBox box(QMessageBox::Warning, VORL, from_bytes(text), QMessageBox::Ok);
+    box.exec();
+}
+
+std::optional<std::string> QtHost::ask_save_path(std::string_view initial_path)
+{
+    // No owner, the default title and start folder; replacing a file is
+    // confirmed by the dialog itself.
+    return ask_save_file(nullptr, {QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")},
+                         QStringLiteral("txt"), initial_path);
+}
+
+void QtHost::end_process(int status)
+{
+    text_window_ = nullptr;
+    frame_.reset();
+    std::exit(status);
+}
+
+}  // namespace herd

@@ -1,0 +1,176 @@
+#include "qt_console/event_gate.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QThread>
+#include <QWindow>
+
+#include <dlfcn.h>
+
+namespace herd {
+
+namespace {
+
+bool is_input(QEvent::Type t)
+{
+    switch (t) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::Close:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The bytes libxcb has read from the X server so far. Looked up in the libxcb
+// that Qt's platform plugin has loaded, so that building needs no X headers.
+std::function<std::uint64_t()> x_bytes_read()
+{
+#if QT_CONFIG(xcb)
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return {};
+    using TotalRead = std::uint64_t (*)(xcb_connection_t*);
+    auto total_read = reinterpret_cast<TotalRead>(dlsym(RTLD_DEFAULT, "xcb_total_read"));
+    if (!total_read)
+        return {};
+    return [total_read, connection] { return total_read(connection); };
+#else
+    return {};
+#endif
+}
+
+}  // namespace
+
+EventGate::EventGate(std::function<bool()> read_pending)
+    : read_pending_(std::move(read_pending)), input_counter_(x_bytes_read())
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+EventGate::~EventGate() = default;
+
+bool EventGate::run_batch(QEventLoop::ProcessEventsFlags flags)
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return false;
+    struct Restore {
+        bool& flag;
+        bool saved;
+        ~Restore() { flag = saved; }
+    } restore{batch_for_read_, batch_for_read_};
+    batch_for_read_ = read_pending_();
+    return dispatcher->processEvents(flags);
+}
+
+bool EventGate::something_due()
+{
+    if (!input_counter_)
+        return true;
+    if (input_counter_() != input_seen_)
+        return true;
+    const Clock::time_point now = Clock::now();
+    // The regular look catches timers nobody told us about within a frame.
+    return now >= next_look_ || (deadline_ && now >= deadline_());
+}
+
+void EventGate::attend()
+{
+    replay_held();
+    if (!something_due())
+        return;
+    // Taken before the look: bytes that come in during it make the next
+    // attend point look again.
+    if (input_counter_)
+        input_seen_ = input_counter_();
+    // A pass may post work of its own (the paint that a paint timer asks
+    // for); that is taken at once, not a frame later.
+    for (int pass = 0; pass < 3 && run_batch(QEventLoop::AllEvents); ++pass) {
+    }
+    next_look_ = Clock::now() + FRAME;
+}
+
+void EventGate::wait()
+{
+    if (!held_.empty()) {
+        replay_front();
+        return;
+    }
+    run_batch(QEventLoop::WaitForMoreEvents);
+}
+
+void EventGate::replay_held()
+{
+    // A read waiting when the replay starts takes the events up to its Enter.
+    const bool for_read = read_pending_();
+    while (!held_.empty() && !(for_read && !read_pending_()))
+        replay_front();
+}
+
+void EventGate::replay_front()
+{
+    Held held = std::move(held_.front());
+    held_.pop_front();
+    QWindow* window = held.window.data();
+    if (!window)
+        return;  // Qt drops the events of a window that is gone, too
+
+    struct Scope {
+        EventGate& gate;
+        int saved_level;
+        ~Scope()
+        {
+            --gate.replay_depth_;
+            gate.replay_level_ = saved_level;
+        }
+    } scope{*this, replay_level_};
+    ++replay_depth_;
+    replay_level_ = QThread::currentThread()->loopLevel();
+
+    // Sent, not spontaneous: a key press that reaches a widget this way is
+    // offered to the shortcuts first (QApplication does so for recorded
+    // events played back), so each shortcut is looked up with the states of
+    // the moment it is handled.
+    QCoreApplication::sendEvent(window, held.event.get());
+}
+
+bool EventGate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!watched->isWindowType() || !is_input(event->type()))
+        return false;
+    // Qt delivering the event being replayed (a dialog that it opens runs a
+    // loop of its own, one level deeper, whose events are new ones).
+    if (replay_depth_ > 0 && QThread::currentThread()->loopLevel() == replay_level_)
+        return false;
+    const bool released = batch_for_read_ && !read_pending_();
+    // In a loop that a replayed event runs (a dialog), events still held are
+    // older than this one: they go first.
+    const bool behind = replay_depth_ > 0 && !held_.empty();
+    if (!released && !behind)
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Taken as overridden, so that Qt hands over the key press itself,
+        // which is held; its shortcut is looked up when it is replayed.
+        event->accept();
+        return true;
+    }
+    held_.push_back({qobject_cast<QWindow*>(watched), std::unique_ptr<QEvent>(event->clone())});
+    if (!released)
+        replay_held();
+    return true;
+}
+
+}  // namespace herd

@@ -1,0 +1,334 @@
+#include "qt_console/text_window.h"
+
+#include "qt_console/key_translation.h"
+
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <utility>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace herd {
+
+namespace {
+
+// One display frame: lines written faster than this share a paint.
+constexpr int PAINT_INTERVAL_MS = 16;
+
+// Control codes have no glyph of fixed width; they keep their column blank so
+// the columns after them still line up.
+bool drawable(unsigned char c)
+{
+    return (c >= 0x20 && c < 0x7F) || c >= 0xA0;
+}
+
+}  // namespace
+
+TextWindow::TextWindow(Console& console, QWidget* parent) : QAbstractScrollArea(parent), console_(console)
+{
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    const QFontMetrics fm(font());
+    char_width_ = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
+    line_height_ = std::max(1, fm.height());
+    ascent_ = fm.ascent();
+
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+
+    paint_timer_.setSingleShot(true);
+    paint_timer_.setTimerType(Qt::PreciseTimer);  // its due time is what the attend points look at
+    paint_timer_.setInterval(PAINT_INTERVAL_MS);
+    connect(&paint_timer_, &QTimer::timeout, this, &TextWindow::flush);
+    install_text_window_accessible();
+}
+
+void TextWindow::schedule()
+{
+    // Never restarted: a steady stream of lines must still paint every frame.
+    if (!paint_timer_.isActive()) {
+        paint_timer_.start();
+        paint_due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(PAINT_INTERVAL_MS);
+    }
+}
+
+void TextWindow::note_change(unsigned what, int first_line, int last_line)
+{
+    console_text_.note_change(what);
+    accessible_events_.note_change(what);  // told at the next flush, with the paint
+    if (what & (CHANGE_TEXT | CHANGE_SELECTION)) {
+        if (last_line >= first_line) {
+            dirty_first_ = std::min(dirty_first_, first_line);
+            dirty_last_ = std::max(dirty_last_, last_line);
+        }
+    }
+    schedule();
+}
+
+void TextWindow::update_caption()
+{
+    if (QWidget* sub = parentWidget(); sub && qobject_cast<QMdiSubWindow*>(sub))
+        sub->setWindowTitle(QString::fromLatin1(console_.caption().c_str()));
+    else
+        setWindowTitle(QString::fromLatin1(console_.caption().c_str()));
+}
+
+void TextWindow::sync_scroll_bars()
+{
+    // Our own settings must not come back as user scrolling.
+    syncing_ = true;
+    QScrollBar* v = verticalScrollBar();
+    v->setRange(0, console_.max_first_row());
+    v->setPageStep(std::max(1, console_.rows_fit()));
+    v->setValue(console_.first_row());
+    QScrollBar* h = horizontalScrollBar();
+    h->setRange(0, console_.max_first_col());
+    h->setPageStep(std::max(1, console_.cols_fit()));
+    h->setValue(console_.first_col());
+    syncing_ = false;
+}
+
+QRect TextWindow::row_rect(int line) const
+{
+    return QRect(0, (line - console_.first_row()) * line_height_, viewport()->width(), line_height_);
+}
+
+QRect TextWindow::cell_rect(int line, int pos) const
+{
+    return QRect((pos - console_.first_col()) * char_width_, (line - console_.first_row()) * line_height_,
+                 char_width_, line_height_);
+}
+
+void TextWindow::flush()
+{
+    paint_timer_.stop();
+    sync_scroll_bars();
+
+    QWidget* vp = viewport();
+    const int rows_visible = vp->height() / line_height_ + 1;
+    const int first_row = console_.first_row();
+    const int dy = first_row - shown_first_row_;
+    bool all = dirty_all_ || console_.first_col() != shown_first_col_ ||
+               console_.store().dropped() != shown_dropped_ || std::abs(dy) >= rows_visible;
+
+    if (!all && dy != 0)
+        vp->scroll(0, -dy * line_height_);  // the rows kept are moved, not drawn again
+    if (all) {
+        vp->update();
+    } else {
+        const int lo = std::max(dirty_first_, first_row);
+        const int hi = std::min(dirty_last_, first_row + rows_visible - 1);
+        if (lo <= hi)
+            vp->update(QRect(0, (lo - first_row) * line_height_, vp->width(), (hi - lo + 1) * line_height_));
+        vp->update(cell_rect(shown_caret_row_, shown_caret_pos_));
+        vp->update(cell_rect(console_.caret_row(), console_.caret_pos()));
+    }
+
+    dirty_all_ = false;
+    dirty_first_ = INT_MAX;
+    dirty_last_ = -1;
+    shown_first_row_ = first_row;
+    shown_first_col_ = console_.first_col();
+    shown_caret_row_ = console_.caret_row();
+    shown_caret_pos_ = console_.caret_pos();
+    shown_dropped_ = console_.store().dropped();
+    accessible_events_.flush();
+}
+
+void TextWindow::make_cells()
+{
+    scale_ = std::max(1, static_cast<int>(std::lround(viewport()->devicePixelRatioF())));
+    const QSize size(256 * char_width_ * scale_, line_height_ * scale_);
+    for (auto [img, paper] : {std::pair{&cells_, QColor(Qt::white)}, std::pair{&selected_cells_, QColor(Qt::blue)}}) {
+        *img = QImage(size, QImage::Format_RGB32);
+        img->setDevicePixelRatio(scale_);
+        img->fill(paper);
+    }
+    cell_drawn_[0].reset();
+    cell_drawn_[1].reset();
+}
+
+void TextWindow::draw_cell(bool selected, unsigned char c)
+{
+    // Drawn the first time a row needs it: the first frame after start-up
+    // costs the few characters of the first prompt, not all 512 glyphs.
+    cell_drawn_[selected].set(c);
+    if (!drawable(c))
+        return;
+    QPainter p(selected ? &selected_cells_ : &cells_);
+    p.setFont(font());
+    p.setPen(selected ? Qt::white : Qt::black);
+    // Clipped to its cell, so no glyph spills into its neighbour.
+    const QRect cell(c * char_width_, 0, char_width_, line_height_);
+    p.setClipRect(cell);
+    p.drawText(QPoint(cell.x(), ascent_), QString(QChar(c)));
+}
+
+void TextWindow::compose_row(int line, int y, int first_col, int last_col)
+{
+    const std::string_view text = console_.store().line(line);  // empty below the last line
+    const int length = static_cast<int>(text.size());
+    const Selection& sel = console_.selection();
+    const bool selected_line = sel.active() && sel.line == line;
+    const int x0 = console_.first_col();
+    const int cw = char_width_ * scale_;
+    const int top = y * scale_;
+    const int rows = std::min(line_height_ * scale_, frame_.height() - top);
+    if (rows <= 0)
+        return;
+    // Raw scan lines: QImage::scanLine() checks for sharing on every call.
+    uchar* const to = frame_.bits() + static_cast<std::ptrdiff_t>(top) * frame_.bytesPerLine();
+    const std::ptrdiff_t to_stride = frame_.bytesPerLine();
+    for (int col = first_col; col <= last_col; ++col) {
+        const int left = (col - x0) * cw;
+        const int width = std::min(cw, frame_.width() - left);
+        if (width <= 0)
+            break;
+        const bool in_sel = selected_line && col >= sel.begin && col < sel.end;
+        const unsigned char c = col < length ? static_cast<unsigned char>(text[static_cast<std::size_t>(col)]) : ' ';
+        if (!cell_drawn_[in_sel].test(c))
+            draw_cell(in_sel, c);
+        const QImage& from = in_sel ? selected_cells_ : cells_;
+        const uchar* src = from.constBits() + static_cast<std::ptrdiff_t>(c) * cw * 4;
+        const std::ptrdiff_t src_stride = from.bytesPerLine();
+        uchar* dst = to + static_cast<std::ptrdiff_t>(left) * 4;
+        const std::size_t bytes = static_cast<std::size_t>(width) * 4;
+        for (int r = 0; r < rows; ++r, src += src_stride, dst += to_stride)
+            std::memcpy(dst, src, bytes);
+    }
+}
+
+void TextWindow::draw_caret(QPainter& p) const
+{
+    const int row = console_.caret_row();
+    const int pos = console_.caret_pos();
+    const QRect r = cell_rect(row, pos);
+    p.fillRect(r, Qt::black);
+    if (row < console_.store().line_count()) {
+        const std::string_view text = console_.store().line(row);
+        if (pos < static_cast<int>(text.size()) && drawable(static_cast<unsigned char>(text[static_cast<std::size_t>(pos)]))) {
+            p.setPen(Qt::white);
+            p.drawText(QPoint(r.x(), r.y() + ascent_), QString(QLatin1Char(text[static_cast<std::size_t>(pos)])));
+        }
+    }
+}
+
+void TextWindow::paintEvent(QPaintEvent* event)
+{
+    if (cells_.isNull() || static_cast<int>(std::lround(viewport()->devicePixelRatioF())) != std::max(1, scale_))
+        make_cells();
+    const QSize device_size = viewport()->size() * scale_;
+    if (frame_.size() != device_size) {
+        frame_ = QImage(device_size, QImage::Format_RGB32);
+        frame_.setDevicePixelRatio(scale_);
+    }
+
+    // Only the rows and columns the damaged area covers: the cost is that of
+    // the window, whatever the number of lines held.
+    const QRect area = event->rect() & viewport()->rect();
+    const int first_row = console_.first_row();
+    const int first_col = console_.first_col();
+    const int row_lo = first_row + std::max(0, area.top()) / line_height_;
+    const int row_hi = first_row + std::max(0, area.bottom()) / line_height_;
+    const int col_lo = first_col + std::max(0, area.left()) / char_width_;
+    const int col_hi = first_col + std::max(0, area.right()) / char_width_;
+    for (int line = row_lo; line <= row_hi; ++line)
+        compose_row(line, (line - first_row) * line_height_, col_lo, col_hi);
+
+    QPainter p(viewport());
+    p.drawImage(area.topLeft(), frame_, QRect(area.topLeft() * scale_, area.size() * scale_));
+    if (area.intersects(cell_rect(console_.caret_row(), console_.caret_pos()))) {
+        p.setFont(font());
+        draw_caret(p);
+    }
+}
+
+void TextWindow::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    console_.set_view_size(viewport()->height() / line_height_, viewport()->width() / char_width_);
+    mark_all();
+}
+
+void TextWindow::scrollContentsBy(int, int)
+{
+    // The pixels move when the console's view has moved (flush), not before.
+    if (!syncing_)
+        console_.scroll_to(verticalScrollBar()->value(), horizontalScrollBar()->value());
+}
+
+bool TextWindow::event(QEvent* event)
+{
+    // Tab is a character here, not a move to the next widget.
+    if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+            keyPressEvent(k);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void TextWindow::keyPressEvent(QKeyEvent* event)
+{
+    const KeyTranslation t = translate_key(event->key(), event->modifiers(), event->text());
+    switch (t.kind) {
+    case KeyTranslation::Kind::pass_on:
+        event->ignore();
+        return;
+    case KeyTranslation::Kind::swallow:
+        break;
+    case KeyTranslation::Kind::edit_key:
+        console_.key(t.key);
+        break;
+    case KeyTranslation::Kind::characters:
+        for (char c : t.characters)
+            console_.key_char(static_cast<unsigned char>(c));
+        break;
+    }
+    event->accept();
+}
+
+std::pair<int, int> TextWindow::position_at(QPoint p, bool nearest) const
+{
+    const int y = std::max(0, p.y());
+    const int x = std::max(0, p.x() + (nearest ? char_width_ / 2 : 0));
+    return {console_.first_row() + y / line_height_, console_.first_col() + x / char_width_};
+}
+
+void TextWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const auto [line, pos] = position_at(event->position().toPoint(), true);
+    console_.mouse_press(line, pos);
+}
+
+void TextWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const auto [line, pos] = position_at(event->position().toPoint(), true);
+    console_.mouse_drag(line, pos);
+}
+
+void TextWindow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const auto [line, pos] = position_at(event->position().toPoint(), false);
+    console_.mouse_double_click(line, pos);
+}
+
+}  // namespace herd

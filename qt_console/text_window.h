@@ -1,0 +1,102 @@
+// The console's text window: draws the rows in view straight from the line
+// store and turns keys and mouse into the console's own calls. It holds no
+// text of its own.
+#pragma once
+
+#include "console/console.h"
+#include "qt_console/text_window_accessible.h"
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QTimer>
+
+#include <array>
+#include <chrono>
+#include <bitset>
+#include <climits>
+#include <cstdint>
+
+namespace herd {
+
+class TextWindow : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit TextWindow(Console& console, QWidget* parent = nullptr);
+
+    // What the console reported; drawn when the paint timer fires, so a burst
+    // of lines within one display frame costs one paint.
+    void note_change(unsigned what, int first_line, int last_line);
+    // Bring scroll bars and screen up to the console now (the timer's work).
+    void flush();
+    // When the pending paint is due; time_point::max() when none is.
+    std::chrono::steady_clock::time_point paint_due() const
+    {
+        return paint_timer_.isActive() ? paint_due_ : std::chrono::steady_clock::time_point::max();
+    }
+    void update_caption();
+
+    Console& console() const { return console_; }
+    // The text as assistive technology reads it.
+    const ConsoleText& console_text() const { return console_text_; }
+
+    int char_width() const { return char_width_; }
+    int line_height() const { return line_height_; }
+    // The store line and character position under a viewport point; `nearest`
+    // gives the boundary between characters nearest to it instead.
+    std::pair<int, int> position_at(QPoint p, bool nearest) const;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void sync_scroll_bars();
+    void make_cells();
+    void draw_cell(bool selected, unsigned char c);
+    void compose_row(int line, int y, int first_col, int last_col);
+    void draw_caret(QPainter& p) const;
+    QRect row_rect(int line) const;
+    QRect cell_rect(int line, int pos) const;
+    void mark_all() { dirty_all_ = true; schedule(); }
+    void schedule();
+
+    Console& console_;
+    ConsoleText console_text_{console_};
+    AccessibleEvents accessible_events_{console_text_, this};
+    QTimer paint_timer_;
+    std::chrono::steady_clock::time_point paint_due_{};
+    // Every byte's character cell drawn once, plain (black on white) and
+    // selected (white on blue), 256 cells side by side, each when first
+    // needed. A row is put together by copying cells into frame_, the
+    // viewport's own pixels, so a paint costs a few scan-line copies per
+    // character and one image blit, and no text is laid out at all.
+    QImage cells_;
+    QImage selected_cells_;
+    std::bitset<256> cell_drawn_[2];  // [selected]
+    QImage frame_;
+    int scale_ = 1;  // device pixels per logical pixel
+    int char_width_ = 8;
+    int line_height_ = 16;
+    int ascent_ = 12;
+    bool syncing_ = false;
+
+    // Pending since the last flush.
+    bool dirty_all_ = true;
+    int dirty_first_ = INT_MAX;
+    int dirty_last_ = -1;
+
+    // What the screen shows now.
+    int shown_first_row_ = 0;
+    int shown_first_col_ = 0;
+    int shown_caret_row_ = 0;
+    int shown_caret_pos_ = 0;
+    std::int64_t shown_dropped_ = 0;
+};
+
+}  // namespace herd
