@@ -6,8 +6,8 @@
 #include "frame/text_sub_window.h"
 #include "qt_console/text_window.h"
 #include "projection/projection_run.h"
-#include "tests/qt_test_host.h"
-#include "tests/scripted_host.h"
+#include "tests/support/qt_test_host.h"
+#include "tests/support/scripted_host.h"
 
 #include <gtest/gtest.h>
 
@@ -434,10 +434,3 @@ TEST_F(ChartTest, RowsWithinOneDisplayFramePaintOnce)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

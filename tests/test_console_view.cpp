@@ -1,4 +1,5 @@
-#include "tests/scripted_host.h"
+#include "tests/support/console_io.h"
+#include "tests/support/scripted_host.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,9 @@
 
 using namespace herd;
 using herd::test::ScriptedHost;
+using herd::test::write;
 
 namespace {
-
-void write(Console& con, const std::string& s)
-{
-    con.console_write(s.data(), static_cast<int>(s.size()));
-}
 
 TEST(ConsoleView, ScrollsOneRowOnceLinesPlusTwoExceedTheRows)
 {

@@ -1,8 +1,10 @@
 #include "console/end_of_run.h"
 #include "console/reader.h"
 #include "console/console_parts.h"
-#include "tests/failing_write.h"
-#include "tests/scripted_host.h"
+#include "tests/support/failing_write.h"
+#include "tests/support/console_io.h"
+#include "tests/support/files.h"
+#include "tests/support/scripted_host.h"
 
 #include <gtest/gtest.h>
 
@@ -22,38 +24,16 @@ using herd::test::exit_status_of;
 using herd::test::failing_write;
 using herd::test::writes_before_failure;
 using herd::test::ScriptedHost;
+using herd::test::read_file;
+using herd::test::write;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void write(Console& con, const std::string& s)
-{
-    con.console_write(s.data(), static_cast<int>(s.size()));
-}
-
 class EndOfRun : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/herd-test-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, ec);
-        fs::remove_all(dir, ec);
-    }
-    fs::path dir;
+    herd::test::TempDir temp;
+    const fs::path& dir = temp.path();
     ScriptedHost host;
 };
 
@@ -111,120 +91,6 @@ TEST_F(EndOfRun, ConsoleStaysUsableAfterTheStop)
     EXPECT_EQ(host.console.caption(), "after.txt");
 }
 
-TEST_F(EndOfRun, TranscriptIsEveryLineWithCarriageReturnLineFeed)
-{
-    write(host.console, "A");
-    write(host.console, "");
-    host.path_answers.push_back((dir / "t.txt").string());
-    host.console.command(Command::save);
-    EXPECT_EQ(read_file(dir / "t.txt"), std::string("\x41\x0D\x0A\x0D\x0A", 5));
-    EXPECT_TRUE(host.console.text_saved());
-    EXPECT_EQ(host.save_dialog_initial_paths, std::vector<std::string>{""});
-
-    // A second Save replaces the file without a dialog.
-    write(host.console, "B");
-    EXPECT_FALSE(host.console.text_saved());
-    host.console.command(Command::save);
-    EXPECT_EQ(read_file(dir / "t.txt"), "A\r\n\r\nB\r\n");
-    EXPECT_EQ(host.save_dialog_initial_paths.size(), 1u);
-    // No temporary file is left behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-}
-
-TEST_F(EndOfRun, EmptyStoreGivesAnEmptyFile)
-{
-    host.path_answers.push_back((dir / "empty.txt").string());
-    host.console.command(Command::save_as);
-    EXPECT_EQ(read_file(dir / "empty.txt"), "");
-    EXPECT_EQ(host.console.transcript_title(), "empty.txt");
-}
-
-// Runs `body` as an ordinary user: root passes every permission check, so
-// under root the body runs in a child that has given its rights up first. The
-// child's failures are printed by the child and fail the test here.
-void as_unprivileged(const fs::path& dir, const std::function<void()>& body)
-{
-    if (geteuid() != 0) {
-        body();
-        return;
-    }
-    ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-            ::setresuid(65534, 65534, 65534) != 0)
-            ::_exit(2);
-        body();
-        std::fflush(stdout);
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a check failed as uid 65534; 2: could not drop privileges";
-}
-
-TEST_F(EndOfRun, FolderThatCannotBeWrittenGivesCannotCreateFile)
-{
-    as_unprivileged(dir, [&] {
-        fs::create_directory(dir / "ro");
-        fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-        write(host.console, "x");
-        host.path_answers.push_back((dir / "ro" / "t.txt").string());
-        host.console.command(Command::save);
-        EXPECT_EQ(host.notices, std::vector<std::string>{"Cannot create file"});
-        EXPECT_FALSE(host.console.text_saved());
-        EXPECT_EQ(host.console.transcript_path(), (dir / "ro" / "t.txt").string());
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "ro"), fs::directory_iterator()), 0);
-    });
-}
-
-TEST_F(EndOfRun, PathThatIsAFolderGivesCannotCreateFile)
-{
-    fs::create_directory(dir / "sub");
-    write(host.console, "x");
-    host.path_answers.push_back((dir / "sub").string());
-    host.console.command(Command::save);
-    EXPECT_EQ(host.notices, std::vector<std::string>{"Cannot create file"});
-    EXPECT_FALSE(host.console.text_saved());
-}
-
-TEST_F(EndOfRun, MissingFolderGivesCannotCreateFileAndLaterSaveTriesAgain)
-{
-    write(host.console, "x");
-    host.path_answers.push_back((dir / "nope" / "t.txt").string());
-    host.console.command(Command::save);
-    EXPECT_EQ(host.notices.size(), 1u);
-    fs::create_directory(dir / "nope");
-    host.console.command(Command::save);  // no dialog this time
-    EXPECT_EQ(read_file(dir / "nope" / "t.txt"), "x\r\n");
-    EXPECT_TRUE(host.console.text_saved());
-}
-
-TEST_F(EndOfRun, WriteFailurePartWayKeepsTheOldFileAndTextSaved)
-{
-    const fs::path target = dir / "keep.txt";
-    { std::ofstream(target, std::ios::binary) << "previous transcript\r\n"; }
-    for (int i = 0; i < 5000; ++i)
-        write(host.console, "row " + std::to_string(i));
-    host.path_answers.push_back(target.string());
-    writes_before_failure = 3;
-    ConsoleParts::transcript(host.console).set_writer(failing_write);
-    host.console.command(Command::save);
-    EXPECT_EQ(host.notices, std::vector<std::string>{"I/O error while writing file"});
-    EXPECT_EQ(read_file(target), "previous transcript\r\n");
-    EXPECT_FALSE(host.console.text_saved());
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
-
-    // Closing still asks, because nothing was saved.
-    host.save_answers.push_back(SaveAnswer::no);
-    EXPECT_EQ(exit_status_of([&] { host.console.request_close(); }), 0);
-    EXPECT_EQ(host.save_questions, 1);
-}
-
-// Yes in the save prompt with a write that fails: the console stays open as
-// after Cancel, so the text can be saved elsewhere; closing then asks again.
 TEST_F(EndOfRun, YesWithAFailedWriteKeepsTheConsoleOpen)
 {
     struct {

@@ -5,7 +5,7 @@
 #include "frame/main_window.h"
 #include "frame/qt_host.h"
 #include "qt_console/text_window.h"
-#include "tests/qt_test_host.h"
+#include "tests/support/qt_test_host.h"
 
 #include <gtest/gtest.h>
 
@@ -188,10 +188,3 @@ TEST_F(EventGateTest, AttendingLooksAtTheQueueOnlyWhenInputCameOrSomethingIsDue)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

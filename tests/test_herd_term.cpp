@@ -1,6 +1,6 @@
 // herd-term driven as a script would: answers on standard input, the table on
 // standard output, the stop line or report on standard error.
-#include "tests/run_program.h"
+#include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The option table read against command lines, and both programs answering
 // --help, --version and a bad option before they start anything.
 #include "app/program_options.h"
-#include "tests/run_program.h"
+#include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "projection/projection_run.h"
 #include "projection/row_observer.h"
-#include "tests/scripted_host.h"
+#include "tests/support/scripted_host.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "app/start_console_host.h"
 #include "frame/text_sub_window.h"
 #include "qt_console/text_window.h"
-#include "tests/qt_test_host.h"
+#include "tests/support/qt_test_host.h"
 
 #include <gtest/gtest.h>
 
@@ -743,11 +743,4 @@ TEST_F(Printing, PagesUseTheFixedPitchFontAtTenPoints)
     const QFontMetrics fm(print_font(), &pr);
     EXPECT_EQ(lines_per_page(pr), pr.height() / fm.lineSpacing());
     EXPECT_NEAR(print_font().pointSizeF(), 10.0, 0.01);
-}
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -1,6 +1,6 @@
 #include "console/reader.h"
 #include "console/console_parts.h"
-#include "tests/scripted_host.h"
+#include "tests/support/scripted_host.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // rights and, when the test runs as root, once more as an unprivileged user,
 // because root passes every permission check and would hide the refusals.
 #include "console/save_file.h"
-#include "tests/failing_write.h"
+#include "tests/support/failing_write.h"
 
 #include <gtest/gtest.h>
 

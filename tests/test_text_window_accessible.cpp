@@ -400,10 +400,3 @@ TEST_F(AccessibleTextWindow, NothingIsToldWhileNoAssistiveTechnologyIsActive)
     // The interface still answers whoever asks.
     EXPECT_EQ(all(), "a line\ntyped");
 }
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

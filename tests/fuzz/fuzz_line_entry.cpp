@@ -6,7 +6,7 @@
 // Input: one byte choosing the starting store (odd: full to its character
 // bound, so that every byte typed or inserted drops old lines), then byte
 // pairs (action, argument).
-#include "tests/scripted_host.h"
+#include "tests/support/scripted_host.h"
 
 #include <cstddef>
 #include <cstdint>

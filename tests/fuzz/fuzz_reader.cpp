@@ -5,7 +5,7 @@
 // handed to the reader through a line source that runs dry after the last.
 #include "console/reader.h"
 #include "console/console_parts.h"
-#include "tests/scripted_host.h"
+#include "tests/support/scripted_host.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,0 +1,11 @@
+// The widget tests' main: GoogleTest inside a QApplication, which widgets need.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
