@@ -3,6 +3,7 @@
 #include "frame/main_window.h"
 #include "frame/no_close_button_style.h"
 #include "frame/save_dialog.h"
+#include "qt_console/latin1.h"
 #include "qt_console/text_window.h"
 
 #include <QApplication>
@@ -18,20 +19,7 @@ namespace herd {
 namespace {
 const QString VORL = QStringLiteral("VORL");
 
-QString from_bytes(std::string_view s)
-{
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
 }  // namespace
-
-std::string to_latin1(const QString& text)
-{
-    std::string out;
-    out.reserve(static_cast<std::size_t>(text.size()));
-    for (char32_t c : text.toUcs4())
-        out.push_back(c <= 0xFF ? static_cast<char>(static_cast<unsigned char>(c)) : '?');
-    return out;
-}
 
 QtHost::QtHost() : gate_([this] { return console_.read_pending(); })
 {
@@ -102,7 +90,7 @@ std::string QtHost::clipboard_text()
 
 void QtHost::set_clipboard_text(std::string_view text)
 {
-    QGuiApplication::clipboard()->setText(from_bytes(text));
+    QGuiApplication::clipboard()->setText(from_latin1(text));
 }
 
 SaveAnswer QtHost::ask_save_question()
@@ -123,7 +111,7 @@ SaveAnswer QtHost::ask_save_question()
 
 void QtHost::show_notice(std::string_view text)
 {
-    QMessageBox box(QMessageBox::Warning, VORL, from_bytes(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, VORL, from_latin1(text), QMessageBox::Ok);
     box.exec();
 }
 

@@ -55,8 +55,4 @@ private:
     TextWindow* text_window_ = nullptr;  // owned by the frame's client area
 };
 
-// Clipboard text as the console's single bytes: a character outside Latin-1
-// becomes '?'.
-std::string to_latin1(const QString& text);
-
 }  // namespace herd

@@ -1,5 +1,6 @@
 #include "qt_console/key_translation.h"
 
+#include "qt_console/latin1.h"
 #include "qt_console/menu_table.h"
 
 #include <QList>
@@ -58,10 +59,7 @@ KeyTranslation translate_key(int key, Qt::KeyboardModifiers mods, const QString&
     // Alt combinations belong to the menu bar, as on other desktops.
     if (text.isEmpty() || ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier)))
         return {};
-    std::string bytes;
-    for (char32_t c : text.toUcs4())
-        bytes.push_back(c <= 0xFF ? static_cast<char>(static_cast<unsigned char>(c)) : '?');
-    return typed(std::move(bytes));
+    return typed(to_latin1(text));
 }
 
 }  // namespace herd
