@@ -49,8 +49,6 @@ public:
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
-    ConsoleHost& host() { return host_; }
-
     // Obtain the line store; false when it cannot be had.
     bool open() { return store_.allocate(); }
 
@@ -96,22 +94,12 @@ public:
     bool fresh_line() const { return entry_.fresh_line(); }
     bool read_pending() const { return entry_.read_pending(); }
     const Selection& selection() const { return entry_.selection(); }
-    std::string selected_text() const { return entry_.selected_text(); }
-    bool paste_enabled() const { return entry_.paste_enabled(); }
     const std::string& caption() const { return transcript_.caption(); }
 
-    // --- end of run and the transcript ----------------------------------------
-    bool run_finished() const { return run_finished_; }
-    bool close_confirmed() const { return close_confirmed_; }
-    bool text_saved() const { return transcript_.text_saved(); }
-    const std::string& transcript_path() const { return transcript_.transcript_path(); }
-    const std::string& transcript_title() const { return transcript_.transcript_title(); }
+    // --- the end of the run ----------------------------------------------------
     // Never returns: the end-of-run wait, ended by closing the console or by
     // a host that will have no further event.
     [[noreturn]] void wait_for_close(int status);
-    // What stopping closes: a record still being built is completed and
-    // shown, then the output channel's and the reader's buffers are released.
-    void close_channels();
 
 private:
     // The record writers and the reader reach their parts through it
@@ -119,6 +107,9 @@ private:
     friend class ConsoleParts;
 
     void notify(unsigned what) { host_.console_changed(what, 0, -1); }
+    // What stopping closes: a record still being built is completed and
+    // shown, then the output channel's and the reader's buffers are released.
+    void close_channels();
 
     ConsoleHost& host_;
     LineStore store_;

@@ -1,6 +1,7 @@
 #include "end_of_run.h"
 
 #include "console.h"
+#include "console_parts.h"
 
 #include <string>
 
@@ -37,13 +38,13 @@ void stop_run(Console& con, std::string_view stop_text)
         line += stop_text;
     }
     show_error_line(con, std::move(line));
-    con.close_channels();
+    ConsoleParts::close_channels(con);
     con.wait_for_close(0);
 }
 
 void report_run_error(Console& con, std::int32_t code, std::string_view operation)
 {
-    con.close_channels();
+    ConsoleParts::close_channels(con);
     std::string_view message = error_message(code);
     show_error_line(con, "? MOLVANE Runtime Error:");
     show_error_line(con, message.empty() ? "? Error " + std::to_string(code) : "? " + std::string(message));

@@ -96,7 +96,7 @@ void end_record(Console& con)
 
 void begin_record(Console& con)
 {
-    con.host().attend_to_events();
+    ConsoleParts::host(con).attend_to_events();
     reserve_more(con, 0);
     ConsoleParts::output(con).record().clear();
 }

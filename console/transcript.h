@@ -30,6 +30,11 @@ public:
     // The question on closing. True: go on closing; false: stay (Cancel, or
     // Yes with a write that failed).
     bool ask_to_save();
+
+    // Tests make a write fail part-way with a writer of their own.
+    void set_writer(WriteFn fn) { write_ = fn; }
+
+private:
     // The file-save dialog; true when a name was chosen.
     bool ask_transcript_name();
     // Every line of the store to transcript_path, each ended by CR LF. A
@@ -37,9 +42,6 @@ public:
     // the file was written.
     bool write_transcript();
 
-    void set_writer(WriteFn fn) { write_ = fn; }
-
-private:
     const LineStore& store_;
     ConsoleHost& host_;
     bool text_saved_ = false;

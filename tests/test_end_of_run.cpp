@@ -147,8 +147,8 @@ TEST_F(EndOfRun, YesWithAFailedWriteKeepsTheConsoleOpen)
                     << label;
             } else {
                 EXPECT_EQ(target, 7) << label;
-                EXPECT_FALSE(h.console.text_saved()) << label;
-                EXPECT_FALSE(h.console.close_confirmed()) << label;
+                EXPECT_FALSE(ConsoleParts::transcript(h.console).text_saved()) << label;
+                EXPECT_FALSE(ConsoleParts::close_confirmed(h.console)) << label;
             }
             std::error_code ec;
             fs::remove_all(dir / "gone", ec);

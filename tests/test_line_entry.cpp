@@ -1,3 +1,4 @@
+#include "console/console_parts.h"
 #include "console/output_record.h"
 #include "tests/support/console_io.h"
 #include "tests/support/scripted_host.h"
@@ -104,7 +105,7 @@ TEST(LineEntry, InsertIntoAFullStoreKeepsTheViewAndTheDragLine)
         lines_changed |= (r.what & CHANGE_LINES) != 0;
     EXPECT_TRUE(lines_changed) << "the host must learn that the line count moved";
     con.mouse_drag(0, 3);
-    EXPECT_EQ(con.selected_text(), "pro") << "the drag stays on the line where it began";
+    EXPECT_EQ(ConsoleParts::entry(con).selected_text(), "pro") << "the drag stays on the line where it began";
 }
 
 TEST(LineEntry, KeysOnAFreshLineChangeNothing)
@@ -124,7 +125,7 @@ TEST(LineEntry, EnterEndsTheLineAndOnAFreshLineAddsAnEmptyOne)
 {
     ScriptedHost h;
     write(h.console, "prompt");
-    EXPECT_FALSE(h.console.text_saved());
+    EXPECT_FALSE(ConsoleParts::transcript(h.console).text_saved());
     keys(h.console, "42\r");
     EXPECT_TRUE(h.console.fresh_line());
     EXPECT_EQ(h.console.caret_row(), 2);
@@ -186,7 +187,7 @@ TEST(LineEntry, SelectionCopyCutDeleteAndPaste)
     EXPECT_EQ(h.lines().size(), 1u);
 
     con.mouse_double_click(0, 4);
-    EXPECT_EQ(con.selected_text(), "MOTHERS");
+    EXPECT_EQ(ConsoleParts::entry(con).selected_text(), "MOTHERS");
     EXPECT_TRUE(con.command_enabled(Command::cut) && con.command_enabled(Command::del));
     con.command(Command::copy);
     EXPECT_EQ(h.clipboard, "MOTHERS");
@@ -201,7 +202,7 @@ TEST(LineEntry, SelectionCopyCutDeleteAndPaste)
     keys(con, "abcdef");
     con.mouse_press(1, 1);
     con.mouse_drag(1, 3);
-    EXPECT_EQ(con.selected_text(), "bc");
+    EXPECT_EQ(ConsoleParts::entry(con).selected_text(), "bc");
     con.command(Command::cut);
     EXPECT_EQ(h.lines()[1], "adef");
     EXPECT_EQ(con.caret_pos(), 4);  // it stood after the selection
@@ -236,7 +237,7 @@ TEST(LineEntry, ClickOrKeyRemovesTheSelectionAndItStaysOnOneLine)
     write(con, "second");
     con.mouse_press(0, 2);
     con.mouse_drag(1, 40);  // dragged onto another row: clamped to the first
-    EXPECT_EQ(con.selected_text(), "rst line");
+    EXPECT_EQ(ConsoleParts::entry(con).selected_text(), "rst line");
     con.mouse_press(1, 0);
     EXPECT_FALSE(con.selection().active());
     con.mouse_double_click(1, 1);

@@ -1,4 +1,5 @@
 // The frame: its menus, their states, keys that reach the console, Cascade, Save As.
+#include "console/console_parts.h"
 #include "frame/about_box.h"
 #include "frame/main_window.h"
 #include "frame/print_console.h"
@@ -192,7 +193,7 @@ TEST_F(MainWindowTest, EditStatesFollowTheSelectionAndTheFirstCopy)
     const QPoint at(8 * text()->char_width() + 1, text()->line_height() / 2);
     QTest::mouseDClick(text()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     ASSERT_TRUE(console().selection().active());
-    EXPECT_EQ(console().selected_text(), "world");
+    EXPECT_EQ(ConsoleParts::entry(console()).selected_text(), "world");
     EXPECT_EQ(enabled_of(menu(1)), (std::vector<bool>{false, true, true, false, true}));
 
     // Ctrl+C is taken by the enabled Copy shortcut: the clipboard gets the
@@ -335,7 +336,7 @@ TEST_F(MainWindowTest, SaveAsAddsTheExtensionAndCaptionsTheTextWindow)
     });
     console().command(Command::save_as);
     ASSERT_TRUE(dialog_seen);
-    EXPECT_EQ(console().transcript_path(), dir.filePath("run1.txt").toStdString());
+    EXPECT_EQ(ConsoleParts::transcript(console()).transcript_path(), dir.filePath("run1.txt").toStdString());
     QFile saved(dir.filePath("run1.txt"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("A\r\n"));

@@ -168,7 +168,7 @@ TEST(OutputRecord, BufferThatCannotBeHadEndsTheRunWithAReport)
     EXPECT_EQ(status, -1);
     EXPECT_EQ(host.lines(), (std::vector<std::string>{"? MOLVANE Runtime Error:", "? Buffer allocation failed",
                                                        "? WRITE(UNIT=*,..."}));
-    EXPECT_TRUE(host.console.run_finished());
+    EXPECT_TRUE(ConsoleParts::run_finished(host.console));
 }
 
 TEST(OutputRecord, RecordThatCannotGrowIsShownAsBuiltBeforeTheReport)

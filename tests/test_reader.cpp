@@ -253,7 +253,7 @@ TEST(Reader, IllegalCharacterTypedEndsTheRunWithTheReport)
     EXPECT_EQ(target, 3);
     EXPECT_EQ(h.lines(), (std::vector<std::string>{" ENTER No. OF TIME STEPS", "abc", "? MOLVANE Runtime Error:",
                                                    ILLEGAL, "? READ(UNIT=*,..."}));
-    EXPECT_TRUE(h.console.run_finished());
+    EXPECT_TRUE(ConsoleParts::run_finished(h.console));
 }
 
 TEST(Reader, DryLineSourceEndsTheRunWithTheReport)

@@ -1,5 +1,6 @@
 // The text window as assistive technology sees it: its interface (text,
 // offsets, caret, selection) and the change events, on the offscreen platform.
+#include "console/console_parts.h"
 #include "frame/main_window.h"
 #include "app/start_console_host.h"
 #include "frame/qt_host.h"
@@ -270,11 +271,11 @@ TEST_F(AccessibleTextWindow, SelectionIsTheConsolesSelection)
     EXPECT_EQ(end, 7);
 
     text->setSelection(0, 8, 10);
-    EXPECT_EQ(console().selected_text(), "xy");
+    EXPECT_EQ(ConsoleParts::entry(console()).selected_text(), "xy");
     EXPECT_EQ(console().selection().line, 1);
     // A span over two lines cannot be one console selection.
     text->setSelection(0, 5, 10);
-    EXPECT_EQ(console().selected_text(), "xy");
+    EXPECT_EQ(ConsoleParts::entry(console()).selected_text(), "xy");
     text->removeSelection(0);
     EXPECT_EQ(text->selectionCount(), 0);
     EXPECT_FALSE(console().selection().active());

@@ -39,12 +39,12 @@ TEST_F(TranscriptFile, TranscriptIsEveryLineWithCarriageReturnLineFeed)
     host.path_answers.push_back((dir / "t.txt").string());
     host.console.command(Command::save);
     EXPECT_EQ(read_file(dir / "t.txt"), std::string("\x41\x0D\x0A\x0D\x0A", 5));
-    EXPECT_TRUE(host.console.text_saved());
+    EXPECT_TRUE(ConsoleParts::transcript(host.console).text_saved());
     EXPECT_EQ(host.save_dialog_initial_paths, std::vector<std::string>{""});
 
     // A second Save replaces the file without a dialog.
     write(host.console, "B");
-    EXPECT_FALSE(host.console.text_saved());
+    EXPECT_FALSE(ConsoleParts::transcript(host.console).text_saved());
     host.console.command(Command::save);
     EXPECT_EQ(read_file(dir / "t.txt"), "A\r\n\r\nB\r\n");
     EXPECT_EQ(host.save_dialog_initial_paths.size(), 1u);
@@ -57,7 +57,7 @@ TEST_F(TranscriptFile, EmptyStoreGivesAnEmptyFile)
     host.path_answers.push_back((dir / "empty.txt").string());
     host.console.command(Command::save_as);
     EXPECT_EQ(read_file(dir / "empty.txt"), "");
-    EXPECT_EQ(host.console.transcript_title(), "empty.txt");
+    EXPECT_EQ(ConsoleParts::transcript(host.console).transcript_title(), "empty.txt");
 }
 
 TEST_F(TranscriptFile, FolderThatCannotBeWrittenGivesCannotCreateFile)
@@ -69,8 +69,8 @@ TEST_F(TranscriptFile, FolderThatCannotBeWrittenGivesCannotCreateFile)
         host.path_answers.push_back((dir / "ro" / "t.txt").string());
         host.console.command(Command::save);
         EXPECT_EQ(host.notices, std::vector<std::string>{"Cannot create file"});
-        EXPECT_FALSE(host.console.text_saved());
-        EXPECT_EQ(host.console.transcript_path(), (dir / "ro" / "t.txt").string());
+        EXPECT_FALSE(ConsoleParts::transcript(host.console).text_saved());
+        EXPECT_EQ(ConsoleParts::transcript(host.console).transcript_path(), (dir / "ro" / "t.txt").string());
         EXPECT_EQ(std::distance(fs::directory_iterator(dir / "ro"), fs::directory_iterator()), 0);
     });
 }
@@ -82,7 +82,7 @@ TEST_F(TranscriptFile, PathThatIsAFolderGivesCannotCreateFile)
     host.path_answers.push_back((dir / "sub").string());
     host.console.command(Command::save);
     EXPECT_EQ(host.notices, std::vector<std::string>{"Cannot create file"});
-    EXPECT_FALSE(host.console.text_saved());
+    EXPECT_FALSE(ConsoleParts::transcript(host.console).text_saved());
 }
 
 TEST_F(TranscriptFile, MissingFolderGivesCannotCreateFileAndLaterSaveTriesAgain)
@@ -94,7 +94,7 @@ TEST_F(TranscriptFile, MissingFolderGivesCannotCreateFileAndLaterSaveTriesAgain)
     fs::create_directory(dir / "nope");
     host.console.command(Command::save);  // no dialog this time
     EXPECT_EQ(read_file(dir / "nope" / "t.txt"), "x\r\n");
-    EXPECT_TRUE(host.console.text_saved());
+    EXPECT_TRUE(ConsoleParts::transcript(host.console).text_saved());
 }
 
 TEST_F(TranscriptFile, WriteFailurePartWayKeepsTheOldFileAndTextSaved)
@@ -109,7 +109,7 @@ TEST_F(TranscriptFile, WriteFailurePartWayKeepsTheOldFileAndTextSaved)
     host.console.command(Command::save);
     EXPECT_EQ(host.notices, std::vector<std::string>{"I/O error while writing file"});
     EXPECT_EQ(read_file(target), "previous transcript\r\n");
-    EXPECT_FALSE(host.console.text_saved());
+    EXPECT_FALSE(ConsoleParts::transcript(host.console).text_saved());
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
     // Closing still asks, because nothing was saved.

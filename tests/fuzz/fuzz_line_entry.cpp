@@ -6,6 +6,7 @@
 // Input: one byte choosing the starting store (odd: full to its character
 // bound, so that every byte typed or inserted drops old lines), then byte
 // pairs (action, argument).
+#include "console/console_parts.h"
 #include "tests/support/scripted_host.h"
 
 #include <cstddef>
@@ -49,7 +50,7 @@ void check_invariants(const Console& con)
         check(s.active());
         check(s.line < count);
         check(s.begin >= 0 && s.end <= static_cast<int>(store.line(s.line).size()));
-        check(static_cast<int>(con.selected_text().size()) == s.end - s.begin);
+        check(static_cast<int>(ConsoleParts::entry(con).selected_text().size()) == s.end - s.begin);
     }
     check(con.command_enabled(Command::copy) == s.active());
     check(!con.command_enabled(Command::undo));
