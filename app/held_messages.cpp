@@ -61,6 +61,25 @@ void hold_message(QtMsgType type, const QMessageLogContext& context, const QStri
     start_up.held.push_back({type, context.file, context.line, context.function, context.category, text});
 }
 
+// After start-up: the platform's message that its connection broke (the X
+// server or the compositor went away) is followed by Qt ending the process
+// with status 1, which says nothing of why. Taken here, herd ends with a status
+// of its own and one line; every other message goes to Qt's handler.
+void watch_for_lost_display(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.startsWith(QLatin1String("The X11 connection broke")) ||
+        text.startsWith(QLatin1String("The Wayland connection broke")) ||
+        text.startsWith(QLatin1String("The Wayland connection experienced a fatal error"))) {
+        std::fprintf(stderr, "herd: lost the connection to the display\n");
+        std::fflush(stderr);
+        std::_Exit(LOST_DISPLAY_STATUS);
+    }
+    if (start_up.qt_handler)
+        start_up.qt_handler(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
 }  // namespace
 
 void hold_start_up_messages()
@@ -70,7 +89,7 @@ void hold_start_up_messages()
 
 void pass_on_start_up_messages()
 {
-    qInstallMessageHandler(start_up.qt_handler);
+    qInstallMessageHandler(watch_for_lost_display);
     const std::lock_guard<std::mutex> guard(start_up.lock);
     for (const HeldMessage& m : start_up.held) {
         const QMessageLogContext context(m.file, m.line, m.function, m.category);

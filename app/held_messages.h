@@ -12,7 +12,12 @@ namespace herd {
 // status 6 and one line naming the display.
 void hold_start_up_messages();
 
-// Puts Qt's own handler back and passes on what was held, in order.
+// The status herd ends with when the display goes away while it runs.
+inline constexpr int LOST_DISPLAY_STATUS = 7;
+
+// Passes on what was held, in order, to Qt's own handler, which takes every
+// later message too, except the platform's word that the display connection
+// broke: herd then ends at once with LOST_DISPLAY_STATUS and one line.
 void pass_on_start_up_messages();
 
 }  // namespace herd

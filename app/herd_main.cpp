@@ -1,6 +1,7 @@
 // herd: the projection run in its desktop console.
 #include "app/held_messages.h"
 #include "app/numeric_environment.h"
+#include "app/standard_streams.h"
 #include "app/program_options.h"
 #include "app/start_console_host.h"
 #include "projection/projection_run.h"
@@ -68,6 +69,7 @@ std::string command_line(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    herd::open_closed_standard_streams();
     herd::set_numeric_environment();
     // Before QApplication: --help and a bad option need no display.
     const herd::OptionsOutcome options = herd::read_program_options(PROGRAM, argc, argv, stdout, stderr);

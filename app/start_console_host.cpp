@@ -1,10 +1,12 @@
 #include "app/start_console_host.h"
 
+#include "app/close_signals.h"
 #include "chart/chart_window.h"
 #include "frame/main_window.h"
 #include "frame/qt_host.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 #include <new>
 
@@ -24,6 +26,25 @@ std::string command_line_tail(std::string_view line)
         ++i;
     return std::string(line.substr(i));
 }
+
+namespace {
+
+// A desktop session that ends asks first: the save prompt when the text is
+// unsaved, and Cancel there cancels the logout where the session manager
+// lets us ask at all.
+void close_on_session_end(QtHost& host)
+{
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [&host](QSessionManager& manager) {
+        if (manager.allowsInteraction()) {
+            const bool go_on = host.console().confirm_session_end();
+            manager.release();
+            if (!go_on)
+                manager.cancel();
+        }
+    });
+}
+
+}  // namespace
 
 int create_windows(QtHost& host, Qt::WindowStates show_mode, const HostOptions& options, ChartWindow** chart)
 {
@@ -57,6 +78,8 @@ int start_console_host(const RunEntry& run, const std::string& /*command_tail*/,
     ChartWindow* chart = nullptr;
     if (const int status = create_windows(*host, show_mode, options, &chart); status != 0)
         return status;
+    close_on_signals(host->frame());
+    close_on_session_end(*host);
     host->attend_to_events();
     if (run)
         run(host->console(), chart);

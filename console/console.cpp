@@ -121,13 +121,25 @@ void Console::wait_for_close(int status)
             host_.end_process(status);
 }
 
-void Console::request_close()
+bool Console::confirm_close()
 {
     if (!close_confirmed_) {
         if (!transcript_.text_saved() && !transcript_.ask_to_save())
-            return;
+            return false;
         close_confirmed_ = true;
     }
+    return true;
+}
+
+bool Console::confirm_session_end()
+{
+    return confirm_close();
+}
+
+void Console::request_close()
+{
+    if (!confirm_close())
+        return;
     if (run_finished_)
         host_.end_process(exit_status_);
     // The run is cut short where it stands: no stop line, no report.

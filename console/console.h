@@ -76,6 +76,11 @@ public:
     void mouse_double_click(int line, int pos) { entry_.mouse_double_click(line, pos); }
     // The frame's close request and File, Exit.
     void request_close();
+    // The desktop session is ending: the save prompt when the text is
+    // unsaved, as closing asks. False when the user chose to stay (Cancel, or
+    // Yes with a write that failed); true means the process may be ended, and
+    // a close that follows asks nothing more.
+    bool confirm_session_end();
     // The window's size in whole rows and columns of characters.
     void set_view_size(int rows, int cols);
     // Scroll bars; clamped to the view's ranges.
@@ -107,6 +112,9 @@ private:
     friend class ConsoleParts;
 
     void notify(unsigned what) { host_.console_changed(what, 0, -1); }
+    // The save prompt unless the text is saved or closing was confirmed
+    // already; true when closing may go on.
+    bool confirm_close();
     // What stopping closes: a record still being built is completed and
     // shown, then the output channel's and the reader's buffers are released.
     void close_channels();

@@ -301,8 +301,14 @@ bool MainWindow::hand_key_to_console(QKeyEvent* event)
     // for the menu bar) pass by here too, and stay the frame's.
     if (const QWidget* focus = QApplication::focusWidget(); focus && (focus == text || text->isAncestorOf(focus)))
         return false;
+    // A key the text window passes over comes back up to the frame: it is
+    // handed over once, and then nobody's.
+    if (handing_key_)
+        return true;
+    handing_key_ = true;
     show_sub_window(sub);
     QCoreApplication::sendEvent(text, event);
+    handing_key_ = false;
     return true;
 }
 

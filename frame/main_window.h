@@ -63,6 +63,7 @@ private:
     std::vector<std::pair<MenuAction, QAction*>> actions_;
     std::vector<QAction*> window_list_;
     bool printing_ = false;
+    bool handing_key_ = false;  // hand_key_to_console is under way
 };
 
 // The file name of the running program, without its folder.

@@ -262,3 +262,42 @@ TEST_F(EndOfRun, ExitStatusesOfEachEnd)
 }
 
 }  // namespace
+
+namespace {
+
+// A desktop session that ends asks as closing does, and only once: after a
+// yes, the close that follows ends without a second question.
+TEST_F(EndOfRun, SessionEndAsksLikeClosing)
+{
+    struct {
+        const char* label;
+        bool saved_before;
+        SaveAnswer answer;
+        bool go_on;
+        bool asked;
+    } const cases[] = {
+        {"unsaved, Cancel", false, SaveAnswer::cancel, false, true},
+        {"unsaved, No", false, SaveAnswer::no, true, true},
+        {"unsaved, Yes", false, SaveAnswer::yes, true, true},
+        {"saved", true, SaveAnswer::cancel, true, false},
+    };
+    for (const auto& c : cases) {
+        ScriptedHost h;
+        write(h.console, "text");
+        if (c.saved_before) {
+            h.path_answers.push_back((dir / "saved.txt").string());
+            h.console.command(Command::save);
+        }
+        h.save_answers.push_back(c.answer);
+        if (c.answer == SaveAnswer::yes)
+            h.path_answers.push_back((dir / "at-logout.txt").string());
+        EXPECT_EQ(h.console.confirm_session_end(), c.go_on) << c.label;
+        EXPECT_EQ(h.save_answers.empty(), c.asked) << c.label;
+        EXPECT_EQ(ConsoleParts::close_confirmed(h.console), c.go_on) << c.label;
+        if (c.answer == SaveAnswer::yes) {
+            EXPECT_EQ(read_file(dir / "at-logout.txt"), "text\r\n") << c.label;
+        }
+    }
+}
+
+}  // namespace

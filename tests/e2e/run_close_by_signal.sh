@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Signals ask as the close button does: SIGTERM brings up the save prompt and
+# Cancel keeps herd running (its read still takes the next answer); SIGHUP
+# brings it up again and No ends herd with status 0. Then a key that reaches
+# the frame while no widget has the focus (the About box just closed, no
+# window manager to hand the focus back) is dropped, not bounced between the
+# frame and the console until the stack runs out.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+
+start_herd
+focus "$FRAME"
+wait_idle
+
+kill -TERM "$HERD_PID"
+answer_box "$(save_prompt)" Escape
+process_alive "$HERD_PID" || fail "Cancel in the save prompt after SIGTERM ended herd"
+type_answers 2
+wait_idle
+
+kill -HUP "$HERD_PID"
+answer_box "$(save_prompt)" n
+wait_herd_exit
+[[ $HERD_STATUS -eq 0 ]] || fail "exit status $HERD_STATUS after No to the prompt SIGHUP brought, expected 0"
+
+# The stray key.
+start_herd
+focus "$FRAME"
+wait_idle
+file_command a
+about=$(wait_window --all --pid "$HERD_PID" --name '^About VORL$') || fail "the About box did not appear"
+focus "$about"
+keys Return
+deadline=$((SECONDS + E2E_TIMEOUT))
+while xdo search --all --onlyvisible --pid "$HERD_PID" --name '^About VORL$' >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || fail "the About box did not close"
+    sleep 0.1
+done
+# No focus handed back: the keys go where the pointer is, the frame.
+eval "$(xdo getwindowgeometry --shell "$FRAME")"
+xdo mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+keys F1 alt+f Escape
+sleep 0.5
+process_alive "$HERD_PID" || fail "herd ended on a key nobody took (status: $(wait "$HERD_PID"; echo $?))"
+kill -TERM "$HERD_PID"
+answer_box "$(save_prompt)" n
+wait_herd_exit
+[[ $HERD_STATUS -eq 0 ]] || fail "exit status $HERD_STATUS after the stray keys, expected 0"
+echo "PASS: signals ask first; a stray key is dropped"
