@@ -406,7 +406,9 @@ SaveFile::Result SaveFile::write_in_place()
     // Room first: where it cannot be had the old text is not touched. A file
     // system that cannot reserve at all is written as before.
     if (!text_.empty()) {
-        const int err = ::posix_fallocate(target_fd_, 0, static_cast<off_t>(text_.size()));
+        int err = EINTR;
+        while (err == EINTR)
+            err = ::posix_fallocate(target_fd_, 0, static_cast<off_t>(text_.size()));
         if (err == ENOSPC || err == EDQUOT || err == EFBIG || err == EIO)
             return Result::write_failed;
     }

@@ -656,6 +656,7 @@ const char* name_of(Outcome o)
 void run_table(uid_t uid, gid_t gid)
 {
     const mode_t mask = ::umask(022);
+    std::string not_set_up;
     for (const SaveCase& c : cases()) {
         char tmpl[] = "/tmp/herd-save-test-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
@@ -664,7 +665,7 @@ void run_table(uid_t uid, gid_t gid)
         const std::string who = uid == 0 ? "as root" : "as uid " + std::to_string(uid);
         const std::optional<fs::path> path = c.prepare(ctx);
         if (!path) {
-            std::cout << "[ NOTE ] " << c.label << " (" << who << "): needs root to set up, not run\n";
+            not_set_up += std::string("\n  ") + c.label + " (" + who + ")";
         } else {
             const auto [got, in_place, killed] = save_as(c, *path, uid, gid);
             const Outcome want = uid == 0 ? c.as_root : c.as_user;
@@ -685,6 +686,10 @@ void run_table(uid_t uid, gid_t gid)
         fs::remove_all(ctx.dir, ec);
     }
     ::umask(mask);
+    // The rest of the table has run; these need rights this run lacks (root
+    // for mount, chown and security.* attributes).
+    if (!not_set_up.empty())
+        GTEST_SKIP() << "cases that could not be set up here, not run:" << not_set_up;
 }
 
 TEST(SaveFile, CasesWithTheTestsOwnRights)
