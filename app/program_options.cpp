@@ -17,9 +17,14 @@ bool names(const ProgramOption& o, std::string_view arg)
     return !listed(o) && arg.size() == o.name.size() + 1 && arg[0] == '-' && arg.substr(1) == o.name;
 }
 
-void print_usage(const ProgramDescription& p, std::FILE* out)
+void print_usage_line(const ProgramDescription& p, std::FILE* out)
 {
     std::fprintf(out, "Usage: %.*s [OPTION]...\n", static_cast<int>(p.name.size()), p.name.data());
+}
+
+void print_usage(const ProgramDescription& p, std::FILE* out)
+{
+    print_usage_line(p, out);
     std::fwrite(p.summary.data(), 1, p.summary.size(), out);
     std::fputs("\n", out);
     std::size_t width = 0;
@@ -42,6 +47,17 @@ OptionsOutcome usage_error(const ProgramDescription& p, std::FILE* err, const ch
 {
     std::fprintf(err, "%.*s: %s '%.*s' (see --help)\n", static_cast<int>(p.name.size()), p.name.data(), what,
                  static_cast<int>(arg.size()), arg.data());
+    std::fflush(err);
+    return {false, USAGE_ERROR_STATUS, {}};
+}
+
+// The programs take options only; a word, perhaps meant for another
+// program or mistyped, is not passed over in silence.
+OptionsOutcome operand_error(const ProgramDescription& p, std::FILE* err, std::string_view arg)
+{
+    std::fprintf(err, "%.*s: unexpected argument '%.*s'\n", static_cast<int>(p.name.size()), p.name.data(),
+                 static_cast<int>(arg.size()), arg.data());
+    print_usage_line(p, err);
     std::fflush(err);
     return {false, USAGE_ERROR_STATUS, {}};
 }
@@ -74,10 +90,13 @@ OptionsOutcome read_program_options(const ProgramDescription& p, int argc, char*
     bool version = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--")
+        if (arg == "--") {
+            if (i + 1 < argc)
+                return operand_error(p, err, argv[i + 1]);
             break;
+        }
         if (arg.size() < 2 || arg[0] != '-')
-            continue;
+            return operand_error(p, err, arg);
         const std::size_t eq = arg.find('=');
         const std::string_view name = arg.substr(0, eq);
         const auto o = std::find_if(p.options.begin(), p.options.end(),

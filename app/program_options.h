@@ -42,11 +42,11 @@ struct OptionsOutcome {
 // Status of a usage error, as command-line programs use it.
 inline constexpr int USAGE_ERROR_STATUS = 2;
 
-// Reads argv[1..argc-1] against the table. Arguments that do not start with
-// '-' (and all after "--") are left alone: the run uses none. An option not in
-// the table, or a value given to one that takes none, gives one line on `err`
-// and status 2. --help and --version write to `out`; a failed write gives a
-// line on `err` and status 1.
+// Reads argv[1..argc-1] against the table. An option not in the table, or a
+// value given to one that takes none, gives one line on `err` and status 2.
+// An argument that is not an option (a word, "-", anything after "--") gives
+// a line naming it and the usage line on `err`, and status 2. --help and
+// --version write to `out`; a failed write gives a line on `err` and status 1.
 OptionsOutcome read_program_options(const ProgramDescription& program, int argc, char** argv, std::FILE* out,
                                     std::FILE* err);
 

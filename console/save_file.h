@@ -1,20 +1,28 @@
 // Saving one file so that a failure never costs the user the file saved
-// before: the bytes go to a temporary file beside the target, which replaces
-// it only once everything is written and on disk.
+// before: the bytes go to a new file in the target's folder, unnamed while
+// it is written where the file system allows, which replaces the target
+// only once everything is written and on disk.
 //
 // The target is the file the path finally names: a symbolic link (or a chain
 // of them) is followed and stays a link. An existing target must be a regular
-// file that this process may write; it keeps its permission bits, and its
-// owner and group where the process may set them. Only when the folder takes
-// no temporary file but the existing file may be written is the file written
-// in place (truncated, then rewritten), giving up the atomic replace.
+// file that this process may write. A replaced file keeps its permission
+// bits, its extended attributes (its ACL among them), and its owner and group
+// where the process may set them (the group alone when the owner cannot be).
 //
-// Plain POSIX; one object per save, not shared between threads.
+// The file is written in place instead, giving up the atomic replace, where a
+// replacement would not be the same file: it has more than one hard link, its
+// attributes cannot all be carried over, the folder takes no new file, or the
+// rename is refused (a sticky folder, a bind mount). A write in place
+// reserves the room first, so a full disk leaves the old text whole.
+//
+// Plain POSIX and Linux; one object per save, not shared between threads.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace herd {
 
@@ -26,7 +34,9 @@ public:
     enum class Result {
         saved,
         cannot_create,  // nothing was touched: the old file, if any, is as it was
-        write_failed,   // the old file is as it was, unless written in place
+        write_failed,   // the old file is as it was, unless a write in place
+                        // failed after its room was had: it then holds what
+                        // was written
     };
 
     explicit SaveFile(WriteFn write = nullptr);
@@ -37,31 +47,42 @@ public:
     // Prepare to write `path`; false when it cannot be created or may not be
     // written (the caller reports "cannot create").
     bool open(const std::string& path);
-    // Buffered; false once a write has failed (later calls write nothing).
+    // Held until commit, which needs the whole size to reserve room in
+    // place; false once storage for it could not be had.
     bool write(std::string_view bytes);
     // Write out, flush to disk and put the new file in place. Closes the file
     // in every case.
     Result commit();
-    // Drop the temporary file; the target stays as it was. After an in-place
-    // write the file keeps what reached it.
+    // Drop the new file; the target stays as it was.
     void cancel();
 
     // The file that is written: the path with its links followed.
     const std::string& target() const { return target_; }
-    // True when no temporary file could be made and the target is written in place.
+    // True when the target is (or was) written in place.
     bool in_place() const { return in_place_; }
 
 private:
-    bool flush();
-    void close_fd();
+    int make_temp(mode_t mode);
+    bool carry_over(const struct stat& old);
+    bool name_temp(const char* name);
+    bool name_temp_anyhow();
+    Result replace();
+    Result write_in_place();
+    bool write_all(int fd, std::size_t& written);
+    void drop_temp();
+    void close_all();
 
     WriteFn write_;
-    int fd_ = -1;
+    int folder_fd_ = -1;  // the target's folder, for every name inside it
+    int target_fd_ = -1;  // the existing target, open for writing
+    int temp_fd_ = -1;    // the new file
+    bool exists_ = false;
     bool in_place_ = false;
     bool failed_ = false;
     std::string target_;
-    std::string temp_;
-    std::string buffer_;
+    std::string name_;       // the target's name in its folder
+    std::string temp_name_;  // the new file's name, while it has one
+    std::string text_;
 };
 
 }  // namespace herd

@@ -63,8 +63,7 @@ TEST(ProgramOptions, CommandLinesThatRun)
     } cases[] = {
         {"nothing", {}, false},
         {"a flag", {"--chart"}, true},
-        {"words are left for the run", {"word", "-", "--chart"}, true},
-        {"after -- nothing is an option", {"--", "--bogus", "--help"}, false},
+        {"-- with nothing after it", {"--chart", "--"}, true},
         {"foreign value in the next argument", {"-platform", "offscreen"}, false},
         {"foreign value after =", {"-platform=offscreen", "--chart"}, true},
         {"foreign option with two dashes", {"--platform", "xcb", "--reverse"}, false},
@@ -92,6 +91,14 @@ TEST(ProgramOptions, UsageErrorsAreOneLineAndStatusTwo)
         {{"-platform"}, "prog: option needs a value: '-platform' (see --help)\n"},
         // A mistake anywhere on the line wins over --help.
         {{"--help", "--bogus"}, "prog: unrecognized option '--bogus' (see --help)\n"},
+        // The programs take no operands: a word, "-", or anything after "--".
+        {{"word"}, "prog: unexpected argument 'word'\nUsage: prog [OPTION]...\n"},
+        {{"--chart", "-"}, "prog: unexpected argument '-'\nUsage: prog [OPTION]...\n"},
+        {{"--", "--chart"}, "prog: unexpected argument '--chart'\nUsage: prog [OPTION]...\n"},
+        {{"--", "word"}, "prog: unexpected argument 'word'\nUsage: prog [OPTION]...\n"},
+        {{"--help", "word"}, "prog: unexpected argument 'word'\nUsage: prog [OPTION]...\n"},
+        // A foreign option's value is its own, not an operand.
+        {{"-platform", "xcb", "word"}, "prog: unexpected argument 'word'\nUsage: prog [OPTION]...\n"},
     };
     for (const auto& c : cases) {
         const Parsed p = parse(c.args);
@@ -187,6 +194,22 @@ TEST(Programs, AnUnknownOptionEndsWithStatusTwoBeforeAnythingStarts)
         EXPECT_EQ(r.status, 2) << name;
         EXPECT_EQ(r.out, "") << name;
         EXPECT_EQ(r.err, name + ": unrecognized option '--bogus' (see --help)\n");
+    }
+}
+
+TEST(Programs, AnArgumentThatIsNoOptionIsRefusedWithTheUsageLine)
+{
+    for (const std::string& prog : programs()) {
+        const std::string name = prog.substr(prog.rfind('/') + 1);
+        const std::string own = name == "herd" ? "--chart" : "--csv";
+        for (const std::string& args : {std::string("foo"), "-- " + own, own + " foo"}) {
+            // herd-term would wait for its answers, had it started.
+            const Result r = run(prog, args + " < /dev/null");
+            EXPECT_EQ(r.status, 2) << name << " " << args;
+            EXPECT_EQ(r.out, "") << name << " " << args;
+            const std::string word = args == "-- " + own ? own : "foo";
+            EXPECT_EQ(r.err, name + ": unexpected argument '" + word + "'\nUsage: " + name + " [OPTION]...\n");
+        }
     }
 }
 

@@ -1,10 +1,12 @@
 #include "console/reader.h"
 #include "console/console_parts.h"
+#include "term/term_host.h"
 #include "tests/support/scripted_host.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -145,6 +147,51 @@ TEST(Reader, TypedLinesFromALineSource)
         ScriptedHost h;
         EXPECT_EQ(read_source(row.lines, static_cast<int>(row.results.size()), h), row.results) << row.label;
         EXPECT_TRUE(h.source_lines().empty()) << row.label << ": lines left unread";
+    }
+}
+
+// herd-term's answers as they come on its standard input, through its own
+// line source: lines ended by CR LF, as a Windows editor or a serial line
+// writes them, read as if ended by LF alone (the CR is dropped).
+struct StreamInput {
+    const char* label;
+    std::string input;
+    std::vector<std::string> results;
+};
+
+const StreamInput STREAM_INPUT[] = {
+    {"LF alone", "2\n3\n", {"2", "3"}},
+    {"CR LF after each answer", "2\r\n3\r\n4\r\n", {"2", "3", "4"}},
+    {"LF and CR LF mixed", "1\n2\r\n3\n", {"1", "2", "3"}},
+    {"empty CR LF lines passed over", "\r\n\r\n7\r\n", {"7"}},
+    {"blank CR LF line passed over", "   \r\n5\r\n", {"5"}},
+    {"comma keeps the default", ",\r\n5\r\n", {UNCHANGED, "5"}},
+    {"slash keeps the default", "/\r\n", {UNCHANGED}},
+    {"blank ends the value, rest dropped", "12 34\r\n56\r\n", {"12", "56"}},
+    {"repeat count, value on the next line", "3*\r\n5\r\n", {"5"}},
+    {"CR CR LF", "9\r\r\n", {"9"}},
+    {"CR inside a number dropped", "4\r2\r\n", {"42"}},
+    {"letter after a CR is still illegal", "5\rx\r\n", {ILLEGAL}},
+    {"last line ends in CR without LF", "2\r\n3\r", {"2", "3"}},
+    {"CR LF only, then the end", "\r\n", {PAST_END}},
+    {"end part-way through the answers", "2\r\n", {"2", PAST_END}},
+    {"CR as the 254th character, dropped", std::string(252, ' ') + "7\r\n", {"7"}},
+    {"CR as the 255th character, past what is read", std::string(253, ' ') + "7\r\n", {"7"}},
+};
+
+TEST(Reader, CrLfInputToTheTerminalProgram)
+{
+    for (const StreamInput& row : STREAM_INPUT) {
+        std::string input = row.input;
+        std::FILE* in = ::fmemopen(input.data(), input.size(), "r");
+        ASSERT_NE(in, nullptr);
+        StreamLineSource source(in);
+        ScriptedHost h;
+        h.console.set_line_source(&source);
+        script_close(h);
+        EXPECT_EQ(run_reads(h, static_cast<int>(row.results.size())), row.results) << row.label;
+        EXPECT_EQ(std::fgetc(in), EOF) << row.label << ": input left unread";
+        std::fclose(in);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -58,6 +60,45 @@ int entries(const fs::path& folder)
 {
     return static_cast<int>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
+
+std::optional<std::string> xattr_of(const fs::path& p, const char* name)
+{
+    char value[4096];
+    const ssize_t n = ::lgetxattr(p.c_str(), name, value, sizeof value);
+    if (n < 0)
+        return std::nullopt;
+    return std::string(value, static_cast<std::size_t>(n));
+}
+
+bool set_xattr(const fs::path& p, const char* name, const std::string& value)
+{
+    return ::lsetxattr(p.c_str(), name, value.data(), value.size(), 0) == 0;
+}
+
+// An access ACL as the kernel stores it: a version, then (tag, permissions,
+// id) entries, little-endian, sorted by tag.
+constexpr std::uint32_t NO_ID = 0xFFFFFFFF;
+std::string acl_xattr(std::initializer_list<std::array<std::uint32_t, 3>> entries)
+{
+    std::string s;
+    const auto put = [&s](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);
+    for (const auto& [tag, perm, id] : entries) {
+        put(tag, 2);
+        put(perm, 2);
+        put(id, 4);
+    }
+    return s;
+}
+// user::rw- user:1234:rw- group::r-- mask::rw- other::---, set on a 0640
+// file: the group bits show the mask, so the mode reads 0660.
+const std::string TEAM_ACL = acl_xattr({{0x01, 6, NO_ID}, {0x02, 6, 1234}, {0x04, 4, NO_ID}, {0x10, 6, NO_ID}, {0x20, 0, NO_ID}});
+constexpr const char* ACL_NAME = "system.posix_acl_access";
+
+constexpr gid_t TEAM = 4242;
 
 mode_t current_umask()
 {
@@ -114,6 +155,30 @@ struct Ctx {
             return std::nullopt;
         return p;
     }
+    // A path of exactly `length` bytes ending in `name`, through folders
+    // of 200 bytes and one of whatever is left.
+    fs::path deep(std::size_t length, const std::string& name) const
+    {
+        std::size_t left = length - dir.string().size() - 1 - name.size();
+        std::string rel;
+        while (left > 202) {
+            rel += std::string(200, 'd') + "/";
+            left -= 201;
+        }
+        rel += std::string(left - 1, 'e');
+        const fs::path p = dir / rel / name;
+        EXPECT_EQ(p.string().size(), length);
+        return p;
+    }
+    fs::path with_folders(const fs::path& p) const
+    {
+        fs::path made;
+        for (const fs::path& part : p.parent_path().lexically_relative(dir)) {
+            made /= part;
+            folder(made.string());
+        }
+        return p;
+    }
     // A small file system of its own that fills up after a few pages.
     std::optional<fs::path> small_disk(const std::string& name)
     {
@@ -137,6 +202,13 @@ std::string big_text()
     return s;
 }
 
+// A save killed part-way through writing its file.
+long killing_write(int, const void*, unsigned long)
+{
+    ::raise(SIGKILL);
+    return -1;
+}
+
 struct SaveCase {
     const char* label;
     // Makes the fixture and returns the path to save to; nullopt: this case
@@ -148,6 +220,10 @@ struct SaveCase {
     std::function<void(const Ctx&, Outcome got, bool in_place)> check;
     SaveFile::WriteFn write = nullptr;
     std::string text = NEW;
+    // Supplementary groups of the unprivileged user.
+    std::vector<gid_t> groups = {};
+    // The save is killed; no outcome is reported.
+    bool killed = false;
 };
 
 const std::vector<SaveCase>& cases()
@@ -345,20 +421,205 @@ const std::vector<SaveCase>& cases()
              EXPECT_EQ(in_place, !c.root());
          },
          failing_write, big_text()},
+        {"ACL (u:1234:rw, group read-only): kept, so the group gains no write",
+         [](Ctx& c) -> std::optional<fs::path> {
+             const fs::path p = c.file("acl.txt", OLD, 0640);
+             if (!set_xattr(p, ACL_NAME, TEAM_ACL))
+                 return std::nullopt;
+             return p;
+         },
+         Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool in_place) {
+             const fs::path p = c.dir / "acl.txt";
+             EXPECT_EQ(read_file(p), NEW);
+             EXPECT_EQ(xattr_of(p, ACL_NAME), TEAM_ACL);
+             EXPECT_EQ(mode_of(p), 0660);
+             EXPECT_FALSE(in_place);
+             EXPECT_EQ(entries(c.dir), 1);
+         }},
+        {"extended attributes: kept on the replaced file",
+         [](Ctx& c) -> std::optional<fs::path> {
+             const fs::path p = c.file("x.txt", OLD);
+             if (!set_xattr(p, "user.herd.note", "kept") || !set_xattr(p, "user.herd.empty", ""))
+                 return std::nullopt;
+             return p;
+         },
+         Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool in_place) {
+             const fs::path p = c.dir / "x.txt";
+             EXPECT_EQ(read_file(p), NEW);
+             EXPECT_EQ(xattr_of(p, "user.herd.note"), "kept");
+             EXPECT_EQ(xattr_of(p, "user.herd.empty"), "");
+             EXPECT_FALSE(in_place);
+             EXPECT_EQ(entries(c.dir), 1);
+         }},
+        {"an attribute the user may not set (security.*): written in place, kept",
+         [](Ctx& c) -> std::optional<fs::path> {
+             const fs::path p = c.file("sec.txt", OLD);
+             if (!set_xattr(p, "security.herd", "label"))
+                 return std::nullopt;
+             return p;
+         },
+         Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool in_place) {
+             const fs::path p = c.dir / "sec.txt";
+             EXPECT_EQ(read_file(p), NEW);
+             EXPECT_EQ(xattr_of(p, "security.herd"), "label");
+             EXPECT_EQ(in_place, !c.root());
+             EXPECT_EQ(entries(c.dir), 1);
+         }},
+        {"team file root:4242 0664 in a 0775 folder, saved by a member: the group stays",
+         [](Ctx& c) -> std::optional<fs::path> {
+             const fs::path team = c.folder("team", 0775);
+             const fs::path p = c.file("team/f.txt", OLD, 0664);
+             if (::chown(team.c_str(), 0, TEAM) != 0 || ::chown(p.c_str(), 0, TEAM) != 0)
+                 return std::nullopt;
+             return p;
+         },
+         Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool in_place) {
+             const struct stat st = stat_of(c.dir / "team" / "f.txt");
+             EXPECT_EQ(read_file(c.dir / "team" / "f.txt"), NEW);
+             EXPECT_EQ(st.st_gid, TEAM);
+             // The owner cannot be given away by a user: the new file is theirs.
+             EXPECT_EQ(st.st_uid, c.root() ? 0u : c.uid);
+             EXPECT_EQ(st.st_mode & 07777, 0664u);
+             EXPECT_FALSE(in_place);
+             EXPECT_EQ(entries(c.dir / "team"), 1);
+         },
+         nullptr, NEW, {TEAM}},
+        {"two hard links: written in place, both names see the new text",
+         [](Ctx& c) {
+             const fs::path p = c.file("a.txt", OLD, 0640);
+             fs::create_hard_link(p, c.dir / "b.txt");
+             return p;
+         },
+         Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool in_place) {
+             EXPECT_EQ(read_file(c.dir / "a.txt"), NEW);
+             EXPECT_EQ(read_file(c.dir / "b.txt"), NEW);
+             EXPECT_EQ(stat_of(c.dir / "a.txt").st_ino, stat_of(c.dir / "b.txt").st_ino);
+             EXPECT_EQ(stat_of(c.dir / "a.txt").st_nlink, 2u);
+             EXPECT_EQ(mode_of(c.dir / "a.txt"), 0640);
+             EXPECT_TRUE(in_place);
+             EXPECT_EQ(entries(c.dir), 2);
+         }},
+        {"another user's writable file in a shared sticky folder (1777): written in place",
+         [](Ctx& c) -> std::optional<fs::path> {
+             const uid_t other = c.root() ? NOBODY : 0;
+             const fs::path shared = c.folder("shared", 01777);
+             const fs::path p = c.file("shared/f.txt", OLD, 0666);
+             if (::chown(shared.c_str(), other, other) != 0 || ::chown(p.c_str(), other, other) != 0)
+                 return std::nullopt;
+             ::chmod(shared.c_str(), 01777);
+             return p;
+         },
+         Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool in_place) {
+             const struct stat st = stat_of(c.dir / "shared" / "f.txt");
+             EXPECT_EQ(read_file(c.dir / "shared" / "f.txt"), NEW);
+             EXPECT_EQ(st.st_uid, c.root() ? NOBODY : 0u);
+             EXPECT_EQ(st.st_mode & 07777, 0666u);
+             // Root may rename over anybody's file.
+             EXPECT_EQ(in_place, !c.root());
+             EXPECT_EQ(entries(c.dir / "shared"), 1);
+         }},
+        {"a bind-mounted file: written in place",
+         [](Ctx& c) -> std::optional<fs::path> {
+             const fs::path source = c.file("source.txt", OLD);
+             const fs::path p = c.file("t.txt", "");
+             if (::mount(source.c_str(), p.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                 return std::nullopt;
+             c.mounts.push_back(p);
+             return p;
+         },
+         Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool in_place) {
+             EXPECT_EQ(read_file(c.dir / "t.txt"), NEW);
+             EXPECT_EQ(read_file(c.dir / "source.txt"), NEW);
+             EXPECT_TRUE(in_place);
+             EXPECT_EQ(entries(c.dir), 2);
+         }},
+        {"full disk, two hard links: the old text stays whole under both names",
+         [](Ctx& c) -> std::optional<fs::path> {
+             if (!c.small_disk("disk"))
+                 return std::nullopt;
+             const fs::path p = c.file("disk/t.txt", OLD);
+             fs::create_hard_link(p, c.dir / "disk" / "u.txt");
+             return p;
+         },
+         Outcome::write_failed, Outcome::write_failed,
+         [](const Ctx& c, Outcome, bool in_place) {
+             EXPECT_EQ(read_file(c.dir / "disk" / "t.txt"), OLD);
+             EXPECT_EQ(read_file(c.dir / "disk" / "u.txt"), OLD);
+             EXPECT_TRUE(in_place);
+             EXPECT_EQ(entries(c.dir / "disk"), 2);
+         },
+         nullptr, big_text()},
+        {"full disk, in a folder that takes no new file: the old text stays whole",
+         [](Ctx& c) -> std::optional<fs::path> {
+             if (!c.small_disk("disk"))
+                 return std::nullopt;
+             c.folder("disk/ro");
+             const fs::path p = c.file("disk/ro/f.txt", OLD);
+             ::chmod((c.dir / "disk" / "ro").c_str(), 0555);
+             return p;
+         },
+         Outcome::write_failed, Outcome::write_failed,
+         [](const Ctx& c, Outcome, bool in_place) {
+             EXPECT_EQ(read_file(c.dir / "disk" / "ro" / "f.txt"), OLD);
+             EXPECT_EQ(in_place, !c.root());
+             EXPECT_EQ(entries(c.dir / "disk" / "ro"), 1);
+         },
+         nullptr, big_text()},
+        {"a save killed part-way: nothing is left beside the old file",
+         [](Ctx& c) { return c.file("t.txt", OLD); }, Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool) {
+             EXPECT_EQ(read_file(c.dir / "t.txt"), OLD);
+             EXPECT_EQ(entries(c.dir), 1);
+         },
+         killing_write, NEW, {}, true},
+        {"a new file at a path of 4,095 bytes",
+         [](Ctx& c) { return c.with_folders(c.deep(4095, "t.txt")); }, Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool) {
+             const fs::path p = c.deep(4095, "t.txt");
+             EXPECT_EQ(read_file(p), NEW);
+             EXPECT_EQ(entries(p.parent_path()), 1);
+         }},
+        {"an existing file at a path of 4,084 bytes",
+         [](Ctx& c) {
+             const fs::path p = c.with_folders(c.deep(4084, "t.txt"));
+             { std::ofstream(p, std::ios::binary) << OLD; }
+             c.own(p);
+             return p;
+         },
+         Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool in_place) {
+             const fs::path p = c.deep(4084, "t.txt");
+             EXPECT_EQ(read_file(p), NEW);
+             EXPECT_FALSE(in_place);
+             EXPECT_EQ(entries(p.parent_path()), 1);
+         }},
     };
     return table;
 }
 
+struct Saved {
+    Outcome outcome;
+    bool in_place;
+    bool killed;
+};
+
 // Runs the save in a child with the given rights; the child reports the
 // outcome and whether it wrote in place through its exit status.
-std::pair<Outcome, bool> save_as(const SaveCase& c, const fs::path& path, uid_t uid, gid_t gid)
+Saved save_as(const SaveCase& c, const fs::path& path, uid_t uid, gid_t gid)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
         // A save that blocks (a pipe opened by mistake) fails instead of hanging.
         ::alarm(20);
-        if (::geteuid() != uid &&
-            (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
+        if (::geteuid() != uid && (::setgroups(c.groups.size(), c.groups.data()) != 0 ||
+                                   ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
             ::_exit(100);
         SaveFile file(c.write);
         if (!file.open(path.string()))
@@ -369,10 +630,14 @@ std::pair<Outcome, bool> save_as(const SaveCase& c, const fs::path& path, uid_t 
     }
     int status = 0;
     EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    if (c.killed) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        return {c.as_user, false, true};
+    }
     EXPECT_TRUE(WIFEXITED(status)) << "the save died or hung, status " << status;
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 100;
     EXPECT_NE(code, 100) << "could not drop privileges";
-    return {static_cast<Outcome>(code / 2), code % 2 == 1};
+    return {static_cast<Outcome>(code / 2), code % 2 == 1, false};
 }
 
 const char* name_of(Outcome o)
@@ -391,6 +656,7 @@ const char* name_of(Outcome o)
 void run_table(uid_t uid, gid_t gid)
 {
     const mode_t mask = ::umask(022);
+    std::string not_set_up;
     for (const SaveCase& c : cases()) {
         char tmpl[] = "/tmp/herd-save-test-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
@@ -399,18 +665,20 @@ void run_table(uid_t uid, gid_t gid)
         const std::string who = uid == 0 ? "as root" : "as uid " + std::to_string(uid);
         const std::optional<fs::path> path = c.prepare(ctx);
         if (!path) {
-            std::cout << "[ NOTE ] " << c.label << " (" << who << "): needs root to set up, not run\n";
+            not_set_up += std::string("\n  ") + c.label + " (" + who + ")";
         } else {
-            const auto [got, in_place] = save_as(c, *path, uid, gid);
+            const auto [got, in_place, killed] = save_as(c, *path, uid, gid);
             const Outcome want = uid == 0 ? c.as_root : c.as_user;
-            EXPECT_EQ(name_of(got), std::string(name_of(want))) << c.label << " (" << who << ")";
+            if (!killed) {
+                EXPECT_EQ(name_of(got), std::string(name_of(want))) << c.label << " (" << who << ")";
+            }
             {
                 SCOPED_TRACE(std::string(c.label) + " (" + who + ")");
                 c.check(ctx, got, in_place);
             }
         }
-        for (const fs::path& m : ctx.mounts)
-            ::umount(m.c_str());
+        for (auto m = ctx.mounts.rbegin(); m != ctx.mounts.rend(); ++m)
+            ::umount(m->c_str());
         std::error_code ec;
         for (const auto& e : fs::recursive_directory_iterator(ctx.dir, ec))
             if (e.is_directory(ec) && !e.is_symlink(ec))
@@ -418,6 +686,10 @@ void run_table(uid_t uid, gid_t gid)
         fs::remove_all(ctx.dir, ec);
     }
     ::umask(mask);
+    // The rest of the table has run; these need rights this run lacks (root
+    // for mount, chown and security.* attributes).
+    if (!not_set_up.empty())
+        GTEST_SKIP() << "cases that could not be set up here, not run:" << not_set_up;
 }
 
 TEST(SaveFile, CasesWithTheTestsOwnRights)
