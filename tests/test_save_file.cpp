@@ -4,6 +4,8 @@
 #include "console/save_file.h"
 #include "tests/support/failing_write.h"
 
+#include "tests/support/files.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -35,14 +37,7 @@ constexpr uid_t NOBODY = 65534;
 constexpr gid_t NOGROUP = 65534;
 
 using Outcome = SaveFile::Result;
-
-std::string read_file(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using herd::test::read_file;
 
 struct stat stat_of(const fs::path& p)
 {
