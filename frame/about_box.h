@@ -1,6 +1,8 @@
 // File, About...: the framework's box with facts about the machine.
 #pragma once
 
+#include "frame/machine_info.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -10,17 +12,6 @@ class QDialog;
 class QWidget;
 
 namespace herd {
-
-struct MachineInfo {
-    long page_size;
-    std::uintptr_t minimum_address;  // lowest address a program may map
-    std::uintptr_t maximum_address;  // top of the default user address space
-    long processor_type;
-    unsigned processors;
-};
-
-// Read from the running machine each time.
-MachineInfo machine_info();
 
 // "0x" and at least eight lowercase hexadecimal digits.
 QString format_address(std::uintptr_t address);
