@@ -14,6 +14,7 @@
 #pragma once
 
 #include "console_host.h"
+#include "console_limits.h"
 #include "line_entry.h"
 #include "line_source.h"
 #include "line_store.h"
@@ -42,7 +43,7 @@ enum ErrorCode : std::int32_t {
 
 class Console {
 public:
-    static constexpr int READ_ROOM = 256;  // console_read_line delivery
+    static constexpr int READ_ROOM = herd::READ_ROOM;  // console_read_line delivery
     static constexpr int PASTE_LIMIT = LineEntry::PASTE_LIMIT;
 
     explicit Console(ConsoleHost& host) : host_(host) {}

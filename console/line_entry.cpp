@@ -1,4 +1,5 @@
 #include "line_entry.h"
+#include "console_limits.h"
 
 #include "transcript.h"
 
@@ -7,7 +8,6 @@
 namespace herd {
 
 namespace {
-constexpr int TAB_STOP = 8;
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -10,7 +10,6 @@ namespace herd {
 
 namespace {
 
-constexpr int TAB_STOP = 8;
 // A record is rarely longer than one delivery; the step covers a delivery of
 // tabs (254 of them expand to 2,032 blanks) in a single growth.
 constexpr std::size_t BUFFER_FIRST = 256;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "byte_buffer.h"
+#include "console_limits.h"
 
 #include <cstdint>
 
@@ -13,7 +14,7 @@ class Console;
 // how much of it is used (characters after an inner line feed wait there for
 // the next record), and its growable record and value-text storage.
 struct ReaderState {
-    char delivered[256] = {};
+    char delivered[READ_ROOM] = {};
     int delivered_length = 0;
     int delivered_pos = 0;
     ByteBuffer record;

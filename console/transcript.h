@@ -4,6 +4,7 @@
 
 #include "console_host.h"
 #include "line_store.h"
+#include "save_file.h"
 
 #include <string>
 
@@ -12,7 +13,7 @@ namespace herd {
 class Transcript {
 public:
     // write(2)-shaped, so that a test can make a write fail part-way.
-    using WriteFn = long (*)(int fd, const void* data, unsigned long size);
+    using WriteFn = SaveFile::WriteFn;
 
     Transcript(const LineStore& store, ConsoleHost& host) : store_(store), host_(host) {}
 
