@@ -91,12 +91,15 @@ OptionsOutcome read_program_options(const ProgramDescription& p, int argc, char*
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--") {
-            if (i + 1 < argc)
+            if (p.refuses_operands && i + 1 < argc)
                 return operand_error(p, err, argv[i + 1]);
             break;
         }
-        if (arg.size() < 2 || arg[0] != '-')
-            return operand_error(p, err, arg);
+        if (arg.size() < 2 || arg[0] != '-') {
+            if (p.refuses_operands)
+                return operand_error(p, err, arg);
+            continue;
+        }
         const std::size_t eq = arg.find('=');
         const std::string_view name = arg.substr(0, eq);
         const auto o = std::find_if(p.options.begin(), p.options.end(),

@@ -29,6 +29,10 @@ struct ProgramDescription {
     std::string_view summary;   // printed between the usage line and the options
     std::string_view epilogue;  // printed after the options (exit statuses)
     std::span<const ProgramOption> options;
+    // herd's command line is read by nobody past its options (the run uses
+    // none of it, and a desktop may add words of its own); herd-term, for
+    // scripts, refuses what it would not use.
+    bool refuses_operands = false;
 };
 
 struct OptionsOutcome {
@@ -44,8 +48,9 @@ inline constexpr int USAGE_ERROR_STATUS = 2;
 
 // Reads argv[1..argc-1] against the table. An option not in the table, or a
 // value given to one that takes none, gives one line on `err` and status 2.
-// An argument that is not an option (a word, "-", anything after "--") gives
-// a line naming it and the usage line on `err`, and status 2. --help and
+// An argument that is not an option (a word, "-", anything after "--") is
+// left alone, unless the program refuses operands: then it gives a line
+// naming it and the usage line on `err`, and status 2. --help and
 // --version write to `out`; a failed write gives a line on `err` and status 1.
 OptionsOutcome read_program_options(const ProgramDescription& program, int argc, char** argv, std::FILE* out,
                                     std::FILE* err);

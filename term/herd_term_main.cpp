@@ -27,6 +27,7 @@ constexpr herd::ProgramDescription PROGRAM = {
     "that is not an integer, or the end of input); 1 when standard output cannot be\n"
     "written; 2 for a bad option.\n",
     OPTIONS,
+    /*refuses_operands=*/true,
 };
 
 }  // namespace

@@ -20,7 +20,9 @@ constexpr herd::ProgramOption OPTIONS[] = {
     {"-platform", OptionKind::foreign_value, {}},
     {"-reverse", OptionKind::foreign, {}},
 };
-constexpr herd::ProgramDescription PROGRAM = {"prog", "Does things.\n", "Exit status: 0.\n", OPTIONS};
+constexpr herd::ProgramDescription PROGRAM = {"prog", "Does things.\n", "Exit status: 0.\n", OPTIONS, true};
+// As herd reads its line: words are left for the run, which uses none.
+constexpr herd::ProgramDescription LENIENT = {"prog", "Does things.\n", "Exit status: 0.\n", OPTIONS, false};
 
 std::string contents(std::FILE* f)
 {
@@ -38,7 +40,7 @@ struct Parsed {
     std::string err;
 };
 
-Parsed parse(std::vector<std::string> args)
+Parsed parse(std::vector<std::string> args, const herd::ProgramDescription& program = PROGRAM)
 {
     args.insert(args.begin(), "prog");
     std::vector<char*> argv;
@@ -46,7 +48,7 @@ Parsed parse(std::vector<std::string> args)
         argv.push_back(a.data());
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    Parsed p{herd::read_program_options(PROGRAM, static_cast<int>(argv.size()), argv.data(), out, err), {}, {}};
+    Parsed p{herd::read_program_options(program, static_cast<int>(argv.size()), argv.data(), out, err), {}, {}};
     p.out = contents(out);
     p.err = contents(err);
     std::fclose(out);
@@ -77,6 +79,25 @@ TEST(ProgramOptions, CommandLinesThatRun)
     }
 }
 
+TEST(ProgramOptions, AProgramThatTakesNoOperandsLeavesThemAlone)
+{
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+        bool chart;
+    } cases[] = {
+        {"words are left for the run", {"word", "-", "--chart"}, true},
+        {"after -- nothing is an option", {"--", "--bogus", "--help"}, false},
+    };
+    for (const auto& c : cases) {
+        const Parsed p = parse(c.args, LENIENT);
+        EXPECT_TRUE(p.outcome.run) << c.label;
+        EXPECT_EQ(p.outcome.has("--chart"), c.chart) << c.label;
+        EXPECT_EQ(p.out, "") << c.label;
+        EXPECT_EQ(p.err, "") << c.label;
+    }
+}
+
 TEST(ProgramOptions, UsageErrorsAreOneLineAndStatusTwo)
 {
     const struct {
@@ -91,7 +112,7 @@ TEST(ProgramOptions, UsageErrorsAreOneLineAndStatusTwo)
         {{"-platform"}, "prog: option needs a value: '-platform' (see --help)\n"},
         // A mistake anywhere on the line wins over --help.
         {{"--help", "--bogus"}, "prog: unrecognized option '--bogus' (see --help)\n"},
-        // The programs take no operands: a word, "-", or anything after "--".
+        // A program that refuses operands: a word, "-", or anything after "--".
         {{"word"}, "prog: unexpected argument 'word'\nUsage: prog [OPTION]...\n"},
         {{"--chart", "-"}, "prog: unexpected argument '-'\nUsage: prog [OPTION]...\n"},
         {{"--", "--chart"}, "prog: unexpected argument '--chart'\nUsage: prog [OPTION]...\n"},
@@ -199,9 +220,11 @@ TEST(Programs, AnUnknownOptionEndsWithStatusTwoBeforeAnythingStarts)
 
 TEST(Programs, AnArgumentThatIsNoOptionIsRefusedWithTheUsageLine)
 {
-    for (const std::string& prog : programs()) {
+    // herd leaves its words alone, as a program that takes none and runs the
+    // same with or without them: only herd-term, for scripts, refuses them.
+    for (const std::string& prog : {std::string(HERD_TERM)}) {
         const std::string name = prog.substr(prog.rfind('/') + 1);
-        const std::string own = name == "herd" ? "--chart" : "--csv";
+        const std::string own = "--csv";
         for (const std::string& args : {std::string("foo"), "-- " + own, own + " foo"}) {
             // herd-term would wait for its answers, had it started.
             const Result r = run(prog, args + " < /dev/null");
