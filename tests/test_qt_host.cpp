@@ -1,4 +1,4 @@
-// The Qt frame, text window, About box and printing, on the offscreen platform.
+// The Qt frame, text window and About box, on the offscreen platform.
 #include "frame/about_box.h"
 #include "frame/main_window.h"
 #include "frame/qt_host.h"
