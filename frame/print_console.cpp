@@ -1,24 +1,25 @@
 #include "frame/print_console.h"
 
+#include "qt_console/fixed_font.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
-#include <QFontDatabase>
+#include <QFileInfo>
 #include <QLabel>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
 
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 namespace herd {
@@ -30,70 +31,114 @@ int line_height(const QFontMetrics& fm)
     return std::max(1, fm.height() + std::max(0, fm.leading()));
 }
 
-// The descriptors this process has open, in order.
-std::vector<int> open_descriptors()
-{
-    std::vector<int> fds;
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        const int own = dirfd(dir);
-        while (const dirent* e = readdir(dir)) {
-            char* end = nullptr;
-            const long fd = std::strtol(e->d_name, &end, 10);
-            if (end != e->d_name && *end == '\0' && fd != own)
-                fds.push_back(static_cast<int>(fd));
+// A job printed to a file is written to a temporary file beside it, and only
+// a job that completes takes the chosen name: a cancelled or failed job
+// leaves nothing, and a file that was there is only ever replaced whole.
+// Qt's PDF engine cannot abandon a job (it finishes the file it began), so
+// this is what keeps a cancelled job from reaching the disk.
+class FileJob {
+public:
+    explicit FileJob(QPrinter& printer) : printer_(printer), chosen_(printer.outputFileName())
+    {
+        if (chosen_.isEmpty())
+            return;
+        // Through a link to the file it names: the link stays a link.
+        const QFileInfo info(chosen_);
+        target_ = info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+        const QFileInfo t(target_);
+        // A hidden name with the file's own suffix: the printer keeps its
+        // output format whatever the name.
+        QString name = t.path() + QStringLiteral("/.") + t.completeBaseName() + QStringLiteral(".XXXXXX");
+        if (!t.suffix().isEmpty())
+            name += QLatin1Char('.') + t.suffix();
+        temp_ = std::make_unique<QTemporaryFile>(name);
+        if (!temp_->open()) {
+            temp_.reset();
+            return;
         }
-        closedir(dir);
+        temp_->close();
+        printer_.setOutputFileName(temp_->fileName());
     }
-    std::sort(fds.begin(), fds.end());
-    return fds;
-}
 
-// The regular files opened since `before`: what starting the job opened, its
-// output file or the spool file it is being written to.
-std::vector<int> new_descriptors(const std::vector<int>& before)
-{
-    std::vector<int> opened;
-    for (int fd : open_descriptors()) {
+    ~FileJob()
+    {
+        if (!chosen_.isEmpty())
+            printer_.setOutputFileName(chosen_);
+    }
+
+    FileJob(const FileJob&) = delete;
+    FileJob& operator=(const FileJob&) = delete;
+
+    // False when the job prints to a file and no temporary file could be made
+    // beside it.
+    bool ready() const { return chosen_.isEmpty() || temp_ != nullptr; }
+
+    // The finished job takes the chosen name, with the permissions the file
+    // there had, or those a new file gets.
+    bool commit()
+    {
+        if (!temp_)
+            return true;
+        const QByteArray from = QFile::encodeName(temp_->fileName());
+        const QByteArray to = QFile::encodeName(target_);
         struct stat st {};
-        if (!std::binary_search(before.begin(), before.end(), fd) && fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-            opened.push_back(fd);
+        mode_t mode;
+        if (::stat(to.constData(), &st) == 0) {
+            mode = st.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        if (::chmod(from.constData(), mode) != 0 || std::rename(from.constData(), to.constData()) != 0)
+            return false;
+        temp_->setAutoRemove(false);
+        return true;
     }
-    return opened;
+
+private:
+    QPrinter& printer_;
+    QString chosen_;
+    QString target_;
+    std::unique_ptr<QTemporaryFile> temp_;  // removes what was not committed
+};
+
+// A printed row's place in the store: its line (0-based) and where in that
+// line the row starts.
+struct RowPlace {
+    int line = 0;
+    std::size_t offset = 0;
+};
+
+void next_row(RowPlace& at, const LineStore& store, int columns)
+{
+    at.offset += static_cast<std::size_t>(columns);
+    if (at.offset >= store.line(at.line).size()) {
+        ++at.line;
+        at.offset = 0;
+    }
 }
 
-// Cancelling must abandon the job, not end it: ending is what finishes the
-// PDF file or hands the pages to the print spooler, whatever was abandoned.
-// A print engine that can cancel its job does so in abort(). Qt's PDF and
-// CUPS engines cannot (abort() returns false and the job stays active), so
-// the job is cut off here: the engine is marked inactive, which lets the
-// painter go without ending it, and the file that beginning the job opened
-// is closed and removed, so neither a finished PDF nor a spool file is left.
-void abandon_job(QPrinter& printer, QPainter& painter, const std::vector<int>& job_files)
+// The place of printed row `row` (1-based) over the whole store; past the
+// last line when the store has fewer rows.
+RowPlace place_of_row(const LineStore& store, int row, int columns)
 {
-    if (printer.abort() || printer.printerState() == QPrinter::Aborted) {
-        painter.end();
-        return;
+    int before = 0;
+    for (int i = 0; i < store.line_count(); ++i) {
+        const int n = rows_for_line(store.line(i).size(), columns);
+        if (row <= before + n)
+            return {i, static_cast<std::size_t>(row - before - 1) * static_cast<std::size_t>(columns)};
+        before += n;
     }
-    QPaintEngine* engine = printer.paintEngine();
-    if (engine)
-        engine->setActive(false);
-    painter.end();
-    // The painter counts itself off the printer only when it ends the engine.
-    struct PaintedBy : QPrinter {
-        static ushort QPaintDevice::*count() { return &PaintedBy::painters; }
-    };
-    printer.*PaintedBy::count() = 0;
-    for (int fd : job_files) {
-        char link[64];
-        char path[4096];
-        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-        const ssize_t n = readlink(link, path, sizeof path - 1);
-        ::close(fd);
-        if (n > 0) {
-            path[n] = '\0';
-            ::unlink(path);
-        }
-    }
+    return {store.line_count(), 0};
+}
+
+int rows_before_line(const LineStore& store, int line, int columns)
+{
+    int rows = 0;
+    for (int i = 0; i < std::min(line - 1, store.line_count()); ++i)
+        rows += rows_for_line(store.line(i).size(), columns);
+    return rows;
 }
 
 }  // namespace
@@ -103,7 +148,7 @@ QFont print_font()
     // A line printer's own font is fixed-pitch: the table's columns only line
     // up on paper in one. Its size is set in points, so it reads the same at
     // any printer resolution.
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font = console_fixed_font();
     font.setPointSizeF(PRINT_POINT_SIZE);
     return font;
 }
@@ -114,6 +159,21 @@ int lines_per_page(QPrinter& printer)
     return std::max(1, printer.height() / line_height(fm));
 }
 
+int columns_per_row(QPrinter& printer)
+{
+    const QFontMetricsF fm(print_font(), &printer);
+    const qreal advance = fm.horizontalAdvance(QLatin1Char(' '));
+    if (advance <= 0)
+        return 1;
+    return std::max(1, static_cast<int>((printer.width() - 2 * advance) / advance));
+}
+
+int rows_for_line(std::size_t length, int columns)
+{
+    const std::size_t c = static_cast<std::size_t>(std::max(1, columns));
+    return length == 0 ? 1 : static_cast<int>((length + c - 1) / c);
+}
+
 LineRange lines_for_pages(int p, int q, int lines_per_page, int line_count)
 {
     const long long first = static_cast<long long>(p - 1) * lines_per_page + 1;
@@ -121,49 +181,89 @@ LineRange lines_for_pages(int p, int q, int lines_per_page, int line_count)
     return {static_cast<int>(std::min<long long>(first, line_count + 1LL)), static_cast<int>(last)};
 }
 
-bool print_lines(QPrinter& printer, const LineStore& store, int from_line, int to_line, int copies,
-                 const std::function<bool()>& aborted)
+bool print_rows(QPrinter& printer, const LineStore& store, int first_row, int last_row, const CopyOrder& order,
+                const std::function<bool()>& aborted)
 {
     printer.setDocName(QStringLiteral("VORL Input/Output"));
-    // The copies are laid out here, each on its own pages; the printer must
-    // not multiply them again.
     printer.setCopyCount(1);
+    printer.setCollateCopies(true);
+    printer.setPageOrder(QPrinter::FirstPageFirst);
+
+    const int columns = columns_per_row(printer);
+    const int per_page = lines_per_page(printer);
+    const int first = std::max(1, first_row);
+    int total = 0;
+    for (int i = 0; i < store.line_count(); ++i)
+        total += rows_for_line(store.line(i).size(), columns);
+    const int rows = std::max(0, std::min(last_row, total) - first + 1);
+
+    // Where each page starts. A page is ended after its L rows and the next
+    // begun, so a print of a multiple of L rows ends with an empty page.
+    const int page_count = rows / per_page + 1;
+    std::vector<RowPlace> starts;
+    starts.reserve(static_cast<std::size_t>(page_count));
+    RowPlace at = place_of_row(store, first, columns);
+    for (int page = 0; page < page_count; ++page) {
+        starts.push_back(at);
+        for (int k = 0; k < per_page && page * per_page + k < rows; ++k)
+            next_row(at, store, columns);
+    }
+    const long long copies = std::max(1, order.copies);
+    const long long printed_pages = copies * page_count;
+    // The n-th page printed: page n mod P (of copy n / P) when collated;
+    // otherwise each page `copies` times running.
+    const auto page_printed = [&](long long n) {
+        const int page = static_cast<int>(order.collate ? n % page_count : n / copies);
+        return order.reverse ? page_count - 1 - page : page;
+    };
+
+    FileJob file(printer);
+    if (!file.ready())
+        return false;
     QPainter p;
-    const std::vector<int> open_before = open_descriptors();
     if (!p.begin(&printer))
         return false;
-    const std::vector<int> spool = new_descriptors(open_before);
     p.setFont(print_font());
     const QFontMetrics fm(p.font(), &printer);
     const int height = line_height(fm);
-    const int per_page = lines_per_page(printer);
-    const int first = std::max(1, from_line);
-    const int last = std::min(to_line, store.line_count());
     // Inside the printable area, not on its rim: one blank column to the
-    // left, and the page's L lines centred in the height that L leaves over,
-    // so no line can reach past the bottom.
+    // left (and room for one to the right), and the page's L rows centred in
+    // the height that L leaves over, so no row can reach past the bottom.
     const int left = fm.horizontalAdvance(QLatin1Char(' '));
     const int top = (printer.height() - per_page * height) / 2 + fm.ascent();
 
-    for (int copy = 0; copy < std::max(1, copies); ++copy) {
-        if (copy > 0)
+    for (long long n = 0; n < printed_pages; ++n) {
+        if (n > 0)
             printer.newPage();
-        int k = 0;
-        for (int i = first; i <= last; ++i) {
-            const std::string_view text = store.line(i - 1);
+        const int page = page_printed(n);
+        RowPlace row = starts[static_cast<std::size_t>(page)];
+        const int held = std::min(per_page, rows - page * per_page);
+        for (int k = 0; k < held; ++k) {
+            const std::string_view text = store.line(row.line).substr(row.offset, static_cast<std::size_t>(columns));
             p.drawText(QPoint(left, top + k * height),
                        QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+            next_row(row, store, columns);
             if (aborted && aborted()) {
-                abandon_job(printer, p, spool);
+                // An engine that can cancel its job does so here. Qt's PDF
+                // engine cannot: ending it finishes the temporary file,
+                // which FileJob then removes. (Its CUPS engine cannot
+                // either, and hands on the pages drawn so far.)
+                printer.abort();
+                p.end();
                 return false;
-            }
-            if (++k == per_page) {
-                printer.newPage();
-                k = 0;
             }
         }
     }
-    return p.end();
+    return p.end() && file.commit();
+}
+
+bool print_lines(QPrinter& printer, const LineStore& store, int from_line, int to_line, int copies,
+                 const std::function<bool()>& aborted)
+{
+    const int columns = columns_per_row(printer);
+    const int first = rows_before_line(store, std::max(1, from_line), columns) + 1;
+    const int last = rows_before_line(store, std::min(to_line, store.line_count()) + 1, columns);
+    return print_rows(printer, store, first, last, CopyOrder{copies, true, false}, aborted);
 }
 
 void print_console(QWidget& frame, const LineStore& store)
@@ -180,9 +280,13 @@ void print_console(QWidget& frame, const LineStore& store)
     if (dialog.exec() != QDialog::Accepted)
         return;
 
-    const int copies = std::max(1, printer.copyCount());
+    const CopyOrder order{std::max(1, printer.copyCount()), printer.collateCopies(),
+                          printer.pageOrder() == QPrinter::LastPageFirst};
+    const int columns = columns_per_row(printer);
     int first = 1;
-    int last = store.line_count();
+    int last = 0;
+    for (int i = 0; i < store.line_count(); ++i)
+        last += rows_for_line(store.line(i).size(), columns);
     if (printer.printRange() == QPrinter::PageRange) {
         const LineRange r = lines_for_pages(printer.fromPage(), printer.toPage(), lines_per_page(printer), last);
         first = r.first;
@@ -205,7 +309,7 @@ void print_console(QWidget& frame, const LineStore& store)
 
     frame.setEnabled(false);
     box.show();
-    print_lines(printer, store, first, last, copies, [&cancelled] {
+    print_rows(printer, store, first, last, order, [&cancelled] {
         QCoreApplication::processEvents();
         return cancelled;
     });

@@ -1,8 +1,8 @@
 #include "qt_console/text_window.h"
 
+#include "qt_console/fixed_font.h"
 #include "qt_console/key_translation.h"
 
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -32,7 +32,7 @@ bool drawable(unsigned char c)
 
 TextWindow::TextWindow(Console& console, QWidget* parent) : QAbstractScrollArea(parent), console_(console)
 {
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setFont(console_fixed_font());
     const QFontMetrics fm(font());
     char_width_ = std::max(1, fm.horizontalAdvance(QLatin1Char('M')));
     line_height_ = std::max(1, fm.height());
