@@ -1,5 +1,7 @@
 #include "frame/about_box.h"
 
+#include "frame/framework_name.h"
+
 #include <QDialog>
 #include <QFile>
 #include <QGridLayout>
@@ -25,11 +27,11 @@ std::unique_ptr<QDialog> make_about_box(QWidget* owner)
     const MachineInfo m = machine_info();
     auto dialog = std::make_unique<QDialog>(owner);
     QDialog& box = *dialog;
-    box.setWindowTitle(QStringLiteral("About VORL"));
+    box.setWindowTitle(QStringLiteral("About ") + framework_name());
     box.setModal(true);
 
     auto* layout = new QVBoxLayout(&box);
-    layout->addWidget(new QLabel(QStringLiteral("VORL Application Framework"), &box), 0, Qt::AlignHCenter);
+    layout->addWidget(new QLabel(framework_name() + QStringLiteral(" Application Framework"), &box), 0, Qt::AlignHCenter);
     auto* grid = new QGridLayout;
     const std::pair<const char*, QString> rows[] = {
         {"Page Size", QString::number(m.page_size)},

@@ -1,5 +1,7 @@
 #include "frame/print_console.h"
 
+#include "frame/framework_name.h"
+
 #include "qt_console/fixed_font.h"
 
 #include <QApplication>
@@ -184,7 +186,7 @@ LineRange lines_for_pages(int p, int q, int lines_per_page, int line_count)
 bool print_rows(QPrinter& printer, const LineStore& store, int first_row, int last_row, const CopyOrder& order,
                 const std::function<bool()>& aborted)
 {
-    printer.setDocName(QStringLiteral("VORL Input/Output"));
+    printer.setDocName(framework_name() + QStringLiteral(" Input/Output"));
     printer.setCopyCount(1);
     printer.setCollateCopies(true);
     printer.setPageOrder(QPrinter::FirstPageFirst);
@@ -298,7 +300,7 @@ void print_console(QWidget& frame, const LineStore& store)
 
     // The box has no owner: a disabled frame would disable it with itself.
     QDialog box;
-    box.setWindowTitle(QStringLiteral("VORL"));
+    box.setWindowTitle(framework_name());
     auto* layout = new QVBoxLayout(&box);
     layout->addWidget(new QLabel(QStringLiteral("Printing..."), &box), 0, Qt::AlignHCenter);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), &box);

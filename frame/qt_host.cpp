@@ -1,5 +1,6 @@
 #include "frame/qt_host.h"
 
+#include "frame/framework_name.h"
 #include "frame/main_window.h"
 #include "frame/no_close_button_style.h"
 #include "frame/save_dialog.h"
@@ -15,11 +16,6 @@
 #include <new>
 
 namespace herd {
-
-namespace {
-const QString VORL = QStringLiteral("VORL");
-
-}  // namespace
 
 QtHost::QtHost() : gate_([this] { return console_.read_pending(); })
 {
@@ -95,7 +91,7 @@ void QtHost::set_clipboard_text(std::string_view text)
 
 SaveAnswer QtHost::ask_save_question()
 {
-    QMessageBox box(QMessageBox::Warning, VORL, QStringLiteral("Save the Input/Output window?"),
+    QMessageBox box(QMessageBox::Warning, framework_name(), QStringLiteral("Save the Input/Output window?"),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, frame_.get());
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
@@ -111,7 +107,7 @@ SaveAnswer QtHost::ask_save_question()
 
 void QtHost::show_notice(std::string_view text)
 {
-    QMessageBox box(QMessageBox::Warning, VORL, from_latin1(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, framework_name(), from_latin1(text), QMessageBox::Ok);
     box.exec();
 }
 
