@@ -616,9 +616,13 @@ void ChartWindow::save_image_as()
     const QString png = image_filter(ImageFormat::png);
     const QString svg = image_filter(ImageFormat::svg);
     QFileDialog dialog(this);
-    // No default suffix: a name without one gets the filter's below, and a
-    // name with another is refused there rather than given a second one.
-    set_up_save_dialog(dialog, {png, svg}, {}, {});
+    // The dialog adds the chosen filter's extension to a name without one,
+    // so that it asks before replacing a file of that name; a name with an
+    // extension keeps it, and save_chosen_image decides on it.
+    set_up_save_dialog(dialog, {png, svg}, QStringLiteral("png"), {});
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, svg](const QString& f) {
+        dialog.setDefaultSuffix(f == svg ? QStringLiteral("svg") : QStringLiteral("png"));
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     save_chosen_image(dialog.selectedFiles().first(),

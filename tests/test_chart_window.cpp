@@ -496,6 +496,7 @@ TEST_F(ChartTest, SaveImageAsTakesTheFormatFromTheName)
                 dialog_seen = true;
                 EXPECT_EQ(dialog->nameFilters(), (QStringList{png, svg}));
                 dialog->selectNameFilter(c.filter);
+                emit dialog->filterSelected(c.filter);
                 dialog->selectFile(dir.filePath(QString::fromLatin1(c.typed)));
                 if (c.written == nullptr)
                     when_modal_of<QMessageBox>([&](QMessageBox* box) {
