@@ -2,6 +2,7 @@
 
 #include "console/save_file.h"
 #include "frame/save_dialog.h"
+#include "projection/growth_figures.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -134,16 +135,21 @@ void ChartWindow::add_row(std::int32_t year, std::int32_t females, std::int32_t 
         paint_timer_.start();
 }
 
+void ChartWindow::answers_given(const RunAnswers& answers)
+{
+    const GrowthFigures g = growth_figures(answers.female_calf_age);
+    set_growth(g.growth_rate, g.doubling_time);
+}
+
 void ChartWindow::table_begins()
 {
     data_ = ChartData();
-    growth_.clear();
     refresh();
 }
 
-void ChartWindow::row(std::int32_t year, std::int32_t females, std::int32_t males, std::int32_t total)
+void ChartWindow::table_row(const TableRow& r)
 {
-    add_row(year, females, males, total, true);
+    add_row(r.year, r.females, r.males, r.total, r.exact);
 }
 
 void ChartWindow::set_growth(double growth_rate, std::optional<double> doubling_time)

@@ -29,10 +29,12 @@ public:
     // paint timer fires, so a burst of rows within one display frame costs
     // one paint. `exact` is the model's report for the row.
     void add_row(std::int32_t year, std::int32_t females, std::int32_t males, std::int32_t total, bool exact);
-    // A run's table starts afresh.
+
+    // From the run: the answers give the growth for the legend; the table
+    // starts afresh; its rows come with the model's report.
+    void answers_given(const RunAnswers& answers) override;
     void table_begins() override;
-    // A row without the model's report: only the signs and the sum tell.
-    void row(std::int32_t year, std::int32_t females, std::int32_t males, std::int32_t total) override;
+    void table_row(const TableRow& r) override;
 
     // The herd's growth rate (the dominant eigenvalue) and doubling time in
     // years (none when the herd does not grow), shown in the legend.

@@ -5,6 +5,7 @@
 #include "frame/qt_host.h"
 #include "frame/text_sub_window.h"
 #include "qt_console/text_window.h"
+#include "projection/herd_model.h"
 #include "projection/projection_run.h"
 #include "tests/qt_test_host.h"
 #include "tests/scripted_host.h"
@@ -339,6 +340,65 @@ TEST_F(ChartTest, MarkStandsAtTheFirstInexactYear)
     }
 }
 
+// The model's own first untrue year for the answers, from a run of the
+// model alone.
+std::int32_t model_first_untrue_year(const std::vector<std::string>& answers, std::int32_t years)
+{
+    std::int32_t female[3], male[3];
+    for (int k = 0; k < 3; ++k) {
+        female[k] = std::stoi(answers[k]);
+        male[k] = std::stoi(answers[3 + k]);
+    }
+    const auto model = std::make_unique<HerdModel>();
+    model->build_male_weights(male);
+    model->set_up_herd(female);
+    for (std::int32_t y = 1; y <= years; ++y) {
+        model->project_step(y);
+        model->advance_herd();
+    }
+    return model->first_untrue_year();
+}
+
+// After a whole run the mark stands at the year the model reports, the
+// description's own example among them, and the legend gives the growth.
+TEST_F(ChartTest, MarkIsTheModelsFirstUntrueYearAndTheLegendItsGrowth)
+{
+    struct Case {
+        std::vector<std::string> answers;
+        std::int32_t years;
+        std::int32_t first_untrue;  // -1: as the model reports it
+        QStringList growth;         // empty: not checked
+    };
+    const Case cases[] = {
+        {AGES_234, 60, 49, {"\u00D71.4656 a year,", "doubles every 1.81 years"}},
+        {AGES_234, 48, 0, {}},
+        {AGES_123, 60, -1, {}},
+        {{"3", "5", "7", "4", "6", "8"}, 400, -1, {}},
+        {{"60", "80", "100", "1", "1", "1"}, 2000, -1, {}},
+        {{"200", "200", "200", "150", "150", "150"}, 1000, 0, {}},
+        {{"3", "3", "3", "3", "3", "3"}, 300, 0, {"\u00D71.0000 a year,", "does not double"}},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.answers[0] + " " + c.answers[1] + " " + c.answers[2] + ", " +
+                                  std::to_string(c.years) + " years";
+        run(with_years(c.answers, std::to_string(c.years).c_str()));
+        const std::int32_t model_year = model_first_untrue_year(c.answers, c.years);
+        const std::int32_t want = c.first_untrue >= 0 ? c.first_untrue : model_year;
+        if (c.first_untrue < 0)
+            EXPECT_GT(want, 1) << label;
+        EXPECT_EQ(model_year, want) << label;
+        EXPECT_EQ(chart_window()->data().first_untrue_year(), want) << label;
+        const auto x = chart_window()->mark_x();
+        EXPECT_EQ(x.has_value(), want != 0) << label;
+        if (x)
+            EXPECT_DOUBLE_EQ(*x, chart_window()->x_of_year(want)) << label;
+        if (!c.growth.isEmpty()) {
+            chart_window()->resize(412, 272);
+            EXPECT_EQ(chart_window()->legend_lines().mid(1), c.growth) << label;
+        }
+    }
+}
+
 // Whether any point of a drawn line, as wide as it is drawn, lies in `r`.
 bool line_meets(const QPolygonF& line, const QRectF& r)
 {
@@ -603,7 +663,7 @@ TEST_F(ChartTest, RowsWithinOneDisplayFramePaintOnce)
     clock.start();
     // As the run does: each row, then the console attends to its events.
     for (std::int32_t y = 1; y <= 3000; ++y) {
-        chart_window()->row(y, y, y, 2 * y);
+        chart_window()->add_row(y, y, y, 2 * y, true);
         QCoreApplication::processEvents();
     }
     const qint64 elapsed = clock.elapsed();
