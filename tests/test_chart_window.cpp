@@ -384,14 +384,16 @@ TEST_F(ChartTest, MarkIsTheModelsFirstUntrueYearAndTheLegendItsGrowth)
         run(with_years(c.answers, std::to_string(c.years).c_str()));
         const std::int32_t model_year = model_first_untrue_year(c.answers, c.years);
         const std::int32_t want = c.first_untrue >= 0 ? c.first_untrue : model_year;
-        if (c.first_untrue < 0)
+        if (c.first_untrue < 0) {
             EXPECT_GT(want, 1) << label;
+        }
         EXPECT_EQ(model_year, want) << label;
         EXPECT_EQ(chart_window()->data().first_untrue_year(), want) << label;
         const auto x = chart_window()->mark_x();
         EXPECT_EQ(x.has_value(), want != 0) << label;
-        if (x)
+        if (x) {
             EXPECT_DOUBLE_EQ(*x, chart_window()->x_of_year(want)) << label;
+        }
         if (!c.growth.isEmpty()) {
             chart_window()->resize(412, 272);
             EXPECT_EQ(chart_window()->legend_lines().mid(1), c.growth) << label;
