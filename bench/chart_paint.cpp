@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     for (int y = 1; y <= ROWS; ++y)
-        chart.row(y, y, y / 2 + 1, y + y / 2 + 1);
+        chart.add_row(y, y, y / 2 + 1, y + y / 2 + 1, true);
     const double fold_ns = static_cast<double>(clock.nsecsElapsed()) / ROWS;
 
     QImage image(chart.size(), QImage::Format_RGB32);

@@ -1,21 +1,26 @@
 #include "chart/chart_window.h"
 
+#include "console/save_file.h"
 #include "frame/save_dialog.h"
+#include "projection/growth_figures.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QSvgGenerator>
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace herd {
 
@@ -26,14 +31,19 @@ constexpr int PAINT_INTERVAL_MS = 16;
 constexpr qint64 PAINT_SHARE_INVERSE = 30;
 // Even a very slow paint leaves the chart at four frames a second.
 constexpr int MAX_PAINT_INTERVAL_MS = 250;
-// The count axis runs from 1 to 2^31, just past the largest 32-bit count.
-constexpr double COUNT_AXIS_BITS = 31.0;
+// The count axis runs from 1 to the decade above the largest count drawn,
+// at most to 2^31, just past the largest 32-bit count.
+constexpr double MAX_COUNT_AXIS_BITS = 31.0;
 // A run this short still gets a year axis of some length.
 constexpr double MIN_YEAR_AXIS = 10.0;
-constexpr int DECADES = 9;  // 10^9 is the last decade below 2^31
+constexpr int MAX_DECADES = 9;  // 10^9 is the last decade below 2^31
+constexpr double PAD = 6;
+constexpr double SWATCH = 16;
 
 const char* const SERIES_NAMES[SERIES_COUNT] = {"females", "males", "total"};
 constexpr Series ALL_SERIES[SERIES_COUNT] = {Series::females, Series::males, Series::total};
+
+const QString VORL = QStringLiteral("VORL");
 
 QString decade_label(int k)
 {
@@ -57,8 +67,6 @@ double nice_step(double least)
     return 10 * unit;
 }
 
-const QString VORL = QStringLiteral("VORL");
-
 // Females and males are close to equal in many herds: the wider females band
 // drawn first still shows on both sides of the males line over it.
 double line_width(Series s)
@@ -81,15 +89,32 @@ void draw_band(QPainter& p, const QPolygonF& run, double width)
     }
 }
 
+// A screen reader meets the chart as a chart, with the name and the
+// description the window keeps up to date.
+QAccessibleInterface* chart_accessible(const QString&, QObject* object)
+{
+    if (auto* chart = qobject_cast<ChartWindow*>(object))
+        return new QAccessibleWidget(chart, QAccessible::Chart);
+    return nullptr;
+}
+
 }  // namespace
 
 ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
 {
+    static const bool factory_installed = [] {
+        QAccessible::installFactory(chart_accessible);
+        return true;
+    }();
+    (void)factory_installed;
+
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(200, 120);
+    setAccessibleName(QStringLiteral("Chart"));
+    setAccessibleDescription(QString::fromStdString(chart_description(data_)));
     paint_timer_.setSingleShot(true);
     paint_timer_.setInterval(PAINT_INTERVAL_MS);
-    connect(&paint_timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&paint_timer_, &QTimer::timeout, this, &ChartWindow::refresh);
 }
 
 QColor ChartWindow::colour(Series s)
@@ -102,38 +127,90 @@ QColor ChartWindow::colour(Series s)
     return Qt::black;
 }
 
-void ChartWindow::row(std::int32_t year, std::int32_t females, std::int32_t males, std::int32_t total)
+void ChartWindow::add_row(std::int32_t year, std::int32_t females, std::int32_t males, std::int32_t total, bool exact)
 {
-    data_.add_row(year, females, males, total);
+    data_.add_row(year, females, males, total, exact);
     // Never restarted: a steady stream of rows must still paint every frame.
     if (!paint_timer_.isActive())
         paint_timer_.start();
 }
 
-QRectF ChartWindow::plot_rect() const
+void ChartWindow::answers_given(const RunAnswers& answers)
+{
+    const GrowthFigures g = growth_figures(answers.female_calf_age);
+    set_growth(g.growth_rate, g.doubling_time);
+}
+
+void ChartWindow::table_begins()
+{
+    data_ = ChartData();
+    refresh();
+}
+
+void ChartWindow::table_row(const TableRow& r)
+{
+    add_row(r.year, r.females, r.males, r.total, r.exact);
+}
+
+void ChartWindow::set_growth(double growth_rate, std::optional<double> doubling_time)
+{
+    growth_ = QString::fromStdString(growth_text(growth_rate, doubling_time));
+    update();
+}
+
+void ChartWindow::refresh()
+{
+    setAccessibleDescription(QString::fromStdString(chart_description(data_)));
+    update();
+}
+
+const ChartWindow::Layout& ChartWindow::layout() const
 {
     // Asked for once per bucket while painting: measured again only when
     // the size or the font has changed.
-    if (plot_size_ != size()) {
-        const QFontMetricsF fm(font());
-        const double left = fm.horizontalAdvance(decade_label(DECADES)) + 10;
-        const double bottom = fm.height() + 8;
-        plot_ = QRectF(left, 8, std::max(1.0, width() - left - 14), std::max(1.0, height() - 8 - bottom));
-        plot_size_ = size();
-    }
-    return plot_;
+    if (layout_.size == size())
+        return layout_;
+    const QFontMetricsF fm(font());
+    const double lh = fm.height();
+    Layout l;
+    l.size = size();
+    l.line_height = lh;
+    // Three lines: a series each on the left, the year and the growth on
+    // the right. Above the plot, so it covers no curve however the herd
+    // grows; the values have room for the widest count.
+    l.legend = QRectF(PAD, 4, std::max(1.0, width() - 2 * PAD), 3 * lh + 4);
+    l.value_column = l.legend.left() + 4 + SWATCH + 6 + fm.horizontalAdvance(QStringLiteral("females")) + 8 +
+                     fm.horizontalAdvance(QStringLiteral("-2147483648"));
+    // Left: the axis title turned upright, then the decade labels.
+    const double left = 2 + lh + 4 + fm.horizontalAdvance(decade_label(MAX_DECADES)) + 6;
+    const double top = l.legend.bottom() + lh / 2 + 4;
+    // Below: the tick labels, then the axis title.
+    const double bottom = 3 + lh + 2 + lh + 3;
+    l.plot = QRectF(left, top, std::max(1.0, width() - left - 10), std::max(1.0, height() - top - bottom));
+    layout_ = l;
+    return layout_;
+}
+
+QRectF ChartWindow::plot_rect() const
+{
+    return layout().plot;
+}
+
+QRectF ChartWindow::legend_rect() const
+{
+    return layout().legend;
 }
 
 void ChartWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange)
-        plot_size_ = QSize();
+        layout_.size = QSize();
     QWidget::changeEvent(event);
 }
 
 double ChartWindow::year_axis_end() const
 {
-    return std::max(MIN_YEAR_AXIS, static_cast<double>(data_.last_year()));
+    return std::max(MIN_YEAR_AXIS, static_cast<double>(data_.shown_last_year()));
 }
 
 double ChartWindow::x_of_year(double year) const
@@ -142,10 +219,31 @@ double ChartWindow::x_of_year(double year) const
     return plot.left() + (year - 1) / (year_axis_end() - 1) * plot.width();
 }
 
+int ChartWindow::top_decade() const
+{
+    // A small herd fills the height instead of a line along the foot.
+    int k = 1;
+    while (k < MAX_DECADES && std::pow(10.0, k) < data_.highest())
+        ++k;
+    return k;
+}
+
+double ChartWindow::count_axis_bits() const
+{
+    // Asked for at every point drawn: worked out again only when the
+    // highest count has changed.
+    if (axis_bits_for_ != data_.highest()) {
+        const int k = top_decade();
+        axis_bits_ = k < MAX_DECADES || std::pow(10.0, k) >= data_.highest() ? k * std::log2(10.0) : MAX_COUNT_AXIS_BITS;
+        axis_bits_for_ = data_.highest();
+    }
+    return axis_bits_;
+}
+
 double ChartWindow::y_of_count(double count) const
 {
     const QRectF plot = plot_rect();
-    return plot.bottom() - std::log2(std::max(1.0, count)) / COUNT_AXIS_BITS * plot.height();
+    return plot.bottom() - std::log2(std::max(1.0, count)) / count_axis_bits() * plot.height();
 }
 
 std::optional<double> ChartWindow::mark_x() const
@@ -155,14 +253,49 @@ std::optional<double> ChartWindow::mark_x() const
     return x_of_year(data_.first_untrue_year());
 }
 
-QRectF ChartWindow::legend_rect() const
+QString ChartWindow::count_axis_title()
+{
+    return QStringLiteral("animals (log scale)");
+}
+
+QString ChartWindow::year_axis_title() const
+{
+    if (!data_.range_cut())
+        return QStringLiteral("year");
+    return QStringLiteral("year (1\u2013%1 of %2 shown: later counts untrue)")
+        .arg(data_.shown_last_year())
+        .arg(data_.last_year());
+}
+
+double ChartWindow::year_step() const
+{
+    // Ticks far enough apart for their labels.
+    const QFontMetricsF fm(font());
+    const double end = year_axis_end();
+    const double label_width = fm.horizontalAdvance(QString::number(static_cast<qint64>(end))) + 16;
+    return nice_step(std::max(1.0, label_width * (end - 1) / plot_rect().width()));
+}
+
+std::vector<ChartWindow::YearLabel> ChartWindow::year_labels() const
 {
     const QFontMetricsF fm(font());
-    const double value_width = fm.horizontalAdvance(QStringLiteral("-2147483648"));
-    const double name_width = fm.horizontalAdvance(QStringLiteral("females"));
     const QRectF plot = plot_rect();
-    return QRectF(plot.left() + 6, plot.top() + 4, 6 + 18 + 6 + name_width + 10 + value_width + 6,
-                  (SERIES_COUNT + 1) * fm.height() + 8);
+    const double end = year_axis_end();
+    const double step = year_step();
+    std::vector<YearLabel> labels;
+    double last_right = -1e9;
+    for (double year = step; year <= end; year += step) {
+        const QString text = QString::number(static_cast<qint64>(year));
+        const double w = fm.horizontalAdvance(text) + 4;
+        // A label at the right end is moved in rather than cut by the
+        // window's edge; one that would then touch its neighbour is left out.
+        const double left = std::min(x_of_year(year) - w / 2, width() - 1 - w);
+        if (left < last_right + 4)
+            continue;
+        labels.push_back({QRectF(left, plot.bottom() + 3, w, fm.height()), text});
+        last_right = left + w;
+    }
+    return labels;
 }
 
 void ChartWindow::paintEvent(QPaintEvent*)
@@ -185,8 +318,11 @@ void ChartWindow::paintEvent(QPaintEvent*)
 void ChartWindow::paint_chart(QPainter& p) const
 {
     p.fillRect(rect(), Qt::white);
-    p.setFont(font());
     const QRectF plot = plot_rect();
+    // The untrue years behind everything else, so the eye sees at once
+    // where the counts can no longer be read as counts.
+    if (const auto x = mark_x())
+        p.fillRect(QRectF(QPointF(*x, plot.top()), plot.bottomRight()), QColor(0xF0, 0xF0, 0xF0));
     draw_axes(p, plot);
     p.save();
     p.setClipRect(plot.adjusted(-2, -2, 2, 2));
@@ -201,10 +337,10 @@ void ChartWindow::paint_chart(QPainter& p) const
 void ChartWindow::draw_axes(QPainter& p, const QRectF& plot) const
 {
     const QFontMetricsF fm(font());
-    const QColor grid(0xE4, 0xE4, 0xE4);
+    const QColor grid(0xE0, 0xE0, 0xE0);
     const QColor ink(0x40, 0x40, 0x40);
 
-    for (int k = 0; k <= DECADES; ++k) {
+    for (int k = 0; k <= top_decade(); ++k) {
         const double y = y_of_count(std::pow(10.0, k));
         p.setPen(grid);
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
@@ -213,26 +349,30 @@ void ChartWindow::draw_axes(QPainter& p, const QRectF& plot) const
         p.drawText(label, Qt::AlignRight | Qt::AlignVCenter, decade_label(k));
     }
 
-    // Year ticks far enough apart for their labels.
     const double end = year_axis_end();
-    const double label_width = fm.horizontalAdvance(QString::number(static_cast<qint64>(end))) + 16;
-    const double per_pixel = (end - 1) / plot.width();
-    const double step = nice_step(std::max(1.0, label_width * per_pixel));
+    const double step = year_step();
+    p.setPen(grid);
     for (double year = step; year <= end; year += step) {
         const double x = x_of_year(year);
-        p.setPen(grid);
         p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-        p.setPen(ink);
-        const QString text = QString::number(static_cast<qint64>(year));
-        const double w = fm.horizontalAdvance(text);
-        p.drawText(QRectF(x - w / 2 - 2, plot.bottom() + 3, w + 4, fm.height()), Qt::AlignCenter, text);
     }
-
     p.setPen(ink);
+    for (const YearLabel& label : year_labels())
+        p.drawText(label.rect, Qt::AlignCenter, label.text);
+
+    // The axis titles: the count axis's upright beside its labels.
+    p.drawText(QRectF(plot.left(), plot.bottom() + 3 + fm.height() + 2, plot.width(), fm.height()),
+               Qt::AlignHCenter | Qt::AlignVCenter, year_axis_title());
+    p.save();
+    p.translate(2, plot.center().y());
+    p.rotate(-90);
+    p.drawText(QRectF(-plot.height() / 2, 0, plot.height(), fm.height()), Qt::AlignCenter, count_axis_title());
+    p.restore();
+
     p.drawRect(plot);
 }
 
-void ChartWindow::draw_series(QPainter& p, Series s) const
+std::vector<QPolygonF> ChartWindow::series_lines(Series s) const
 {
     // Buckets that fall into the same pixel column are drawn as one: the
     // line enters the column at the count of its first year, spans its
@@ -251,6 +391,7 @@ void ChartWindow::draw_series(QPainter& p, Series s) const
         run = QPolygonF();
     };
 
+    const double left = plot_rect().left();
     const std::int64_t per_bucket = data_.years_per_bucket();
     bool have_column = false;
     int column = 0;
@@ -275,7 +416,9 @@ void ChartWindow::draw_series(QPainter& p, Series s) const
     for (int b = 0; b < data_.bucket_count(); ++b) {
         const std::int64_t first_year = b * per_bucket + 1;
         const std::int64_t last_year = std::min<std::int64_t>(first_year + per_bucket - 1, data_.last_year());
-        const int col = static_cast<int>(std::floor(x_of_year(0.5 * static_cast<double>(first_year + last_year))));
+        const double mid = x_of_year(0.5 * static_cast<double>(first_year + last_year));
+        // The first column is the plot's own, not the frame line left of it.
+        const int col = static_cast<int>(std::floor(std::max(mid, left)));
         const Span& sp = data_.span(s, b);
         if (have_column && col == column) {
             acc.last = sp.last;
@@ -294,9 +437,13 @@ void ChartWindow::draw_series(QPainter& p, Series s) const
     if (have_column)
         flush();
     end_run();
+    return runs;
+}
 
+void ChartWindow::draw_series(QPainter& p, Series s) const
+{
     p.setPen(QPen(colour(s), 1));
-    for (const QPolygonF& r : runs)
+    for (const QPolygonF& r : series_lines(s))
         draw_band(p, r, line_width(s));
 }
 
@@ -314,7 +461,7 @@ void ChartWindow::draw_mark(QPainter& p, const QRectF& plot) const
     const double w = fm.horizontalAdvance(text) + 8;
     // At the foot of the plot, where growing counts leave room: right of the
     // mark when it fits, else left of it.
-    const double left = *x + 4 + w <= plot.right() ? *x + 4 : std::max(plot.left(), *x - 4 - w);
+    const double left = *x + 4 + w <= plot.right() ? *x + 4 : std::max(plot.left() + 1, *x - 4 - w);
     const QRectF box(left, plot.bottom() - fm.height() - 6, w, fm.height() + 2);
     p.fillRect(box, QColor(255, 255, 255, 220));
     p.setPen(QColor(0x30, 0x30, 0x30));
@@ -323,70 +470,140 @@ void ChartWindow::draw_mark(QPainter& p, const QRectF& plot) const
 
 void ChartWindow::draw_legend(QPainter& p) const
 {
-    const QFontMetricsF fm(font());
-    const QRectF box = legend_rect();
-    p.fillRect(box, QColor(255, 255, 255, 230));
-    p.setPen(QColor(0xB0, 0xB0, 0xB0));
-    p.drawRect(box);
-
+    const Layout& l = layout();
+    const QRectF& box = l.legend;
+    const double lh = l.line_height;
     const auto& latest = data_.latest_row();
     const bool any = data_.last_year() > 0;
-    const double line_h = fm.height();
-    double y = box.top() + 4;
-    p.setPen(Qt::black);
-    p.drawText(QRectF(box.left() + 6, y, box.width() - 12, line_h), Qt::AlignLeft | Qt::AlignVCenter,
-               any ? QStringLiteral("year %1").arg(latest[0]) : QStringLiteral("year"));
+
     for (int s = 0; s < SERIES_COUNT; ++s) {
-        y += line_h;
-        const double mid = y + line_h / 2;
+        const double y = box.top() + 2 + s * lh;
         const double w = line_width(ALL_SERIES[s]);
-        p.fillRect(QRectF(box.left() + 6, mid - w / 2, 18, w), colour(ALL_SERIES[s]));
+        p.fillRect(QRectF(box.left() + 4, y + lh / 2 - w / 2, SWATCH, w), colour(ALL_SERIES[s]));
         p.setPen(Qt::black);
-        const QRectF text(box.left() + 30, y, box.width() - 36, line_h);
-        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(SERIES_NAMES[s]));
+        const double text_left = box.left() + 4 + SWATCH + 6;
+        p.drawText(QRectF(text_left, y, l.value_column - text_left, lh), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromLatin1(SERIES_NAMES[s]));
         // The row's number as the table shows it, greyed once it is no count.
         if (!any)
             continue;
         p.setPen(data_.ended(ALL_SERIES[s]) ? QColor(0x90, 0x90, 0x90) : QColor(Qt::black));
-        p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, QString::number(latest[s + 1]));
+        p.drawText(QRectF(text_left, y, l.value_column - text_left, lh), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(latest[s + 1]));
     }
+
+    const double right_left = l.value_column + 16;
+    const QStringList lines = legend_lines();
+    p.setPen(Qt::black);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        p.drawText(QRectF(right_left, box.top() + 2 + i * lh, std::max(0.0, box.right() - right_left), lh),
+                   Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
 }
 
-bool ChartWindow::save_image(const QString& path, QString* error) const
+QStringList ChartWindow::legend_lines() const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+    // The year of the numbers beside them and what the herd's growth comes
+    // to, cut short only where the window is too narrow for them.
+    const Layout& l = layout();
+    const QFontMetricsF fm(font());
+    const double width = std::max(0.0, l.legend.right() - (l.value_column + 16));
+    QStringList lines{data_.last_year() > 0 ? QStringLiteral("year %1").arg(data_.last_year()) : QStringLiteral("year")};
+    if (!growth_.isEmpty()) {
+        const qsizetype comma = growth_.indexOf(QStringLiteral(", "));
+        lines << (comma < 0 ? growth_ : growth_.left(comma + 1));
+        if (comma >= 0)
+            lines << growth_.mid(comma + 2);
+    }
+    for (QString& line : lines)
+        line = fm.elidedText(line, Qt::ElideRight, width);
+    return lines;
+}
+
+bool ChartWindow::save_image(const QString& path, ImageFormat format, QString* error) const
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        bool drawn = false;
+        if (format == ImageFormat::svg) {
+            QSvgGenerator svg;
+            svg.setOutputDevice(&buffer);
+            svg.setSize(size());
+            svg.setViewBox(rect());
+            // Text is laid out with the window's own metrics; the SVG gets
+            // the same pixel size for it, whatever resolution it assumes.
+            svg.setResolution(logicalDpiY());
+            svg.setTitle(QStringLiteral("Chart"));
+            svg.setDescription(QString::fromStdString(chart_description(data_)));
+            QPainter p;
+            if (p.begin(&svg)) {
+                paint_chart(p);
+                drawn = p.end();
+            }
+        } else {
+            QImage image(size() * devicePixelRatio(), QImage::Format_RGB32);
+            image.setDevicePixelRatio(devicePixelRatio());
+            {
+                QPainter p(&image);
+                paint_chart(p);
+            }
+            drawn = image.save(&buffer, "PNG");
+        }
+        if (!drawn) {
+            *error = QStringLiteral("the image could not be drawn");
+            return false;
+        }
+    }
+    if (format == ImageFormat::svg) {
+        // Sized in pixels as on screen, not in millimetres at an assumed
+        // resolution.
+        static const QRegularExpression mm(QStringLiteral("<svg([^>]*) width=\"[^\"]*\" height=\"[^\"]*\""));
+        const QString head = QString::fromUtf8(bytes.left(1024));
+        const QRegularExpressionMatch m = mm.match(head);
+        if (m.hasMatch()) {
+            const QString sized =
+                QStringLiteral("<svg%1 width=\"%2px\" height=\"%3px\"").arg(m.captured(1)).arg(width()).arg(height());
+            bytes.replace(m.capturedStart(0), m.capturedLength(0), sized.toUtf8());
+        }
+    }
+
+    SaveFile file;
+    if (!file.open(QFile::encodeName(path).toStdString())) {
+        *error = QStringLiteral("cannot create file");
         return false;
     }
-    bool drawn = false;
-    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&file);
-        svg.setSize(size());
-        svg.setViewBox(rect());
-        svg.setTitle(QStringLiteral("Chart"));
-        QPainter p;
-        if (p.begin(&svg)) {
-            paint_chart(p);
-            drawn = p.end();
-        }
-    } else {
-        QImage image(size() * devicePixelRatio(), QImage::Format_RGB32);
-        image.setDevicePixelRatio(devicePixelRatio());
-        {
-            QPainter p(&image);
-            paint_chart(p);
-        }
-        drawn = image.save(&file, "PNG");
+    file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    switch (file.commit()) {
+    case SaveFile::Result::saved: return true;
+    case SaveFile::Result::cannot_create: *error = QStringLiteral("cannot create file"); return false;
+    case SaveFile::Result::write_failed: *error = QStringLiteral("I/O error while writing file"); return false;
     }
-    if (!drawn) {
-        *error = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("The image could not be written.");
-        file.cancelWriting();
+    return false;
+}
+
+QString ChartWindow::image_filter(ImageFormat format)
+{
+    return format == ImageFormat::svg ? QStringLiteral("SVG Image (*.svg)") : QStringLiteral("PNG Image (*.png)");
+}
+
+void ChartWindow::notice(const QString& text)
+{
+    QMessageBox(QMessageBox::Warning, VORL, text, QMessageBox::Ok, this).exec();
+}
+
+bool ChartWindow::save_chosen_image(const QString& chosen_path, ImageFormat filter_format)
+{
+    const auto target = image_target(QFile::encodeName(chosen_path).toStdString(), filter_format);
+    if (!target) {
+        notice(QStringLiteral("Cannot save %1: the chart is saved as a PNG image (.png) or an SVG image (.svg).")
+                   .arg(QFileInfo(chosen_path).fileName()));
         return false;
     }
-    if (!file.commit()) {
-        *error = file.errorString();
+    const QString path = QFile::decodeName(QByteArray::fromStdString(target->path));
+    QString error;
+    if (!save_image(path, target->format, &error)) {
+        notice(QStringLiteral("Cannot save %1: %2").arg(path, error));
         return false;
     }
     return true;
@@ -402,18 +619,20 @@ void ChartWindow::contextMenuEvent(QContextMenuEvent* event)
 
 void ChartWindow::save_image_as()
 {
-    const QString png = QStringLiteral("PNG Image (*.png)");
-    const QString svg = QStringLiteral("SVG Image (*.svg)");
+    const QString png = image_filter(ImageFormat::png);
+    const QString svg = image_filter(ImageFormat::svg);
     QFileDialog dialog(this);
+    // The dialog adds the chosen filter's extension to a name without one,
+    // so that it asks before replacing a file of that name; a name with an
+    // extension keeps it, and save_chosen_image decides on it.
     set_up_save_dialog(dialog, {png, svg}, QStringLiteral("png"), {});
-    connect(&dialog, &QFileDialog::filterSelected, &dialog,
-            [&dialog, svg](const QString& f) { dialog.setDefaultSuffix(f == svg ? QStringLiteral("svg") : QStringLiteral("png")); });
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, svg](const QString& f) {
+        dialog.setDefaultSuffix(f == svg ? QStringLiteral("svg") : QStringLiteral("png"));
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    const QString path = dialog.selectedFiles().first();
-    QString error;
-    if (!save_image(path, &error))
-        QMessageBox(QMessageBox::Warning, VORL, QStringLiteral("Cannot save %1: %2").arg(path, error), QMessageBox::Ok, this).exec();
+    save_chosen_image(dialog.selectedFiles().first(),
+                      dialog.selectedNameFilter() == svg ? ImageFormat::svg : ImageFormat::png);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,23 +5,30 @@
 #include "frame/qt_host.h"
 #include "frame/text_sub_window.h"
 #include "qt_console/text_window.h"
+#include "projection/herd_model.h"
 #include "projection/projection_run.h"
 #include "tests/support/qt_test_host.h"
 #include "tests/support/scripted_host.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFontInfo>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QRegion>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
@@ -30,6 +37,8 @@
 #include <QTimer>
 
 #include <array>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -283,33 +292,198 @@ TEST_F(ChartTest, AfterARunEachSeriesHoldsTheTablesCounts)
     EXPECT_FALSE(chart_window()->mark_x());
 }
 
-TEST_F(ChartTest, MarkStandsAtTheFirstYearWithAnUntrueCount)
+// Rows shaped like the herd of ages 2 3 4 / 2 3 4: exact to year 48, near
+// counts the model calls inexact from 49, the total wrapped in 55 and both
+// parts -2147483648 from 56.
+void feed_fast_herd(ChartWindow* chart, std::int32_t years)
 {
-    const std::vector<TableRow> rows = run(with_years(AGES_123, "60"));
-    ASSERT_EQ(rows.size(), 60u);
-    // From the table: the first row with a negative count or a wrapped total.
-    std::int32_t first = 0;
-    for (const TableRow& r : rows)
-        if (first == 0 && (r[1] < 0 || r[2] < 0 || std::int64_t{r[1]} + r[2] != r[3]))
-            first = r[0];
-    ASSERT_GT(first, 1);
-    ASSERT_LT(first, 60);
-    EXPECT_EQ(chart_window()->data().first_untrue_year(), first);
+    for (std::int32_t y = 1; y <= years; ++y) {
+        const auto f = static_cast<std::int32_t>(std::pow(1.4656, std::min(y, 55)));
+        const std::int32_t m = f + (y >= 49 ? 1 : 0);
+        if (y >= 56)
+            chart->add_row(y, INT32_MIN, INT32_MIN, 0, false);
+        else
+            chart->add_row(y, f, m, y >= 55 ? -5 : f + m, y < 49);
+    }
+}
 
-    const auto x = chart_window()->mark_x();
-    ASSERT_TRUE(x);
-    const QRectF plot = chart_window()->plot_rect();
-    EXPECT_DOUBLE_EQ(*x, plot.left() + (first - 1) / 59.0 * plot.width());
+TEST_F(ChartTest, MarkStandsAtTheFirstInexactYear)
+{
+    struct Case {
+        std::int32_t years;
+        double axis_end;  // the last year the axis spans
+    };
+    for (const Case c : {Case{60, 60}, Case{2000, 61}}) {
+        ChartWindow chart;
+        chart.resize(412, 272);
+        feed_fast_herd(&chart, c.years);
+        EXPECT_EQ(chart.data().first_untrue_year(), 49) << c.years;
+        const auto x = chart.mark_x();
+        ASSERT_TRUE(x) << c.years;
+        const QRectF plot = chart.plot_rect();
+        EXPECT_DOUBLE_EQ(*x, plot.left() + 48 / (c.axis_end - 1) * plot.width()) << c.years;
+        EXPECT_DOUBLE_EQ(chart.x_of_year(c.axis_end), plot.right()) << c.years;
 
-    // The mark is drawn: a grey dashed line down that column below the legend.
-    const QImage image = rendered();
-    int grey = 0;
-    for (int y = static_cast<int>(chart_window()->legend_rect().bottom()) + 2; y < static_cast<int>(plot.bottom()); ++y)
-        for (int dx = -1; dx <= 1; ++dx) {
-            const QColor c = image.pixelColor(static_cast<int>(*x) + dx, y);
-            grey += (c.red() == c.green() && c.green() == c.blue() && c.red() < 0xA0) ? 1 : 0;
+        // The mark is drawn: a grey dashed line down that column.
+        QImage image(chart.size(), QImage::Format_RGB32);
+        chart.render(&image);
+        int grey = 0;
+        for (int y = static_cast<int>(plot.top()) + 2; y < static_cast<int>(plot.bottom()); ++y)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QColor px = image.pixelColor(static_cast<int>(*x) + dx, y);
+                grey += (px.red() == px.green() && px.green() == px.blue() && px.red() < 0xA0) ? 1 : 0;
+            }
+        EXPECT_GT(grey, 20) << c.years;
+        // How the range was chosen is said under the axis.
+        EXPECT_EQ(chart.year_axis_title(),
+                  c.years == 60 ? QString("year") : QString("year (1\u201361 of 2000 shown: later counts untrue)"));
+    }
+}
+
+// The model's own first untrue year for the answers, from a run of the
+// model alone.
+std::int32_t model_first_untrue_year(const std::vector<std::string>& answers, std::int32_t years)
+{
+    std::int32_t female[3], male[3];
+    for (int k = 0; k < 3; ++k) {
+        female[k] = std::stoi(answers[k]);
+        male[k] = std::stoi(answers[3 + k]);
+    }
+    const auto model = std::make_unique<HerdModel>();
+    model->build_male_weights(male);
+    model->set_up_herd(female);
+    for (std::int32_t y = 1; y <= years; ++y) {
+        model->project_step(y);
+        model->advance_herd();
+    }
+    return model->first_untrue_year();
+}
+
+// After a whole run the mark stands at the year the model reports, the
+// description's own example among them, and the legend gives the growth.
+TEST_F(ChartTest, MarkIsTheModelsFirstUntrueYearAndTheLegendItsGrowth)
+{
+    struct Case {
+        std::vector<std::string> answers;
+        std::int32_t years;
+        std::int32_t first_untrue;  // -1: as the model reports it
+        QStringList growth;         // empty: not checked
+    };
+    const Case cases[] = {
+        {AGES_234, 60, 49, {"\u00D71.4656 a year,", "doubles every 1.81 years"}},
+        {AGES_234, 48, 0, {}},
+        {AGES_123, 60, -1, {}},
+        {{"3", "5", "7", "4", "6", "8"}, 400, -1, {}},
+        {{"60", "80", "100", "1", "1", "1"}, 2000, -1, {}},
+        {{"200", "200", "200", "150", "150", "150"}, 1000, 0, {}},
+        {{"3", "3", "3", "3", "3", "3"}, 300, 0, {"\u00D71.0000 a year,", "does not double"}},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.answers[0] + " " + c.answers[1] + " " + c.answers[2] + ", " +
+                                  std::to_string(c.years) + " years";
+        run(with_years(c.answers, std::to_string(c.years).c_str()));
+        const std::int32_t model_year = model_first_untrue_year(c.answers, c.years);
+        const std::int32_t want = c.first_untrue >= 0 ? c.first_untrue : model_year;
+        if (c.first_untrue < 0) {
+            EXPECT_GT(want, 1) << label;
         }
-    EXPECT_GT(grey, 20);
+        EXPECT_EQ(model_year, want) << label;
+        EXPECT_EQ(chart_window()->data().first_untrue_year(), want) << label;
+        const auto x = chart_window()->mark_x();
+        EXPECT_EQ(x.has_value(), want != 0) << label;
+        if (x) {
+            EXPECT_DOUBLE_EQ(*x, chart_window()->x_of_year(want)) << label;
+        }
+        if (!c.growth.isEmpty()) {
+            chart_window()->resize(412, 272);
+            EXPECT_EQ(chart_window()->legend_lines().mid(1), c.growth) << label;
+        }
+    }
+}
+
+// Whether any point of a drawn line, as wide as it is drawn, lies in `r`.
+bool line_meets(const QPolygonF& line, const QRectF& r)
+{
+    const QRectF wide = r.adjusted(-2.5, -2.5, 2.5, 2.5);
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QPointF a = line[i];
+        const QPointF b = i + 1 < line.size() ? line[i + 1] : a;
+        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+        const int samples = 1 + static_cast<int>(length * 2);
+        for (int k = 0; k <= samples; ++k)
+            if (wide.contains(a + (b - a) * (static_cast<double>(k) / samples)))
+                return true;
+    }
+    return false;
+}
+
+// The legend, the axis labels and titles at the window's size: nothing over
+// a drawn point, nothing cut at an edge, the legend's texts whole at the
+// start size.
+TEST_F(ChartTest, LegendCoversNoDrawnPointAndNoLabelIsCut)
+{
+    struct Case {
+        std::vector<std::string> answers;
+        const char* years;
+    };
+    const Case cases[] = {
+        {AGES_234, "60"},
+        {AGES_234, "2000"},
+        {AGES_234, "300000"},
+        {{"3", "5", "7", "4", "6", "8"}, "2000"},
+        {{"3", "3", "3", "3", "3", "3"}, "300"},
+        {{"200", "200", "200", "150", "150", "150"}, "300000"},
+        {{"60", "80", "100", "60", "80", "100"}, "20000"},
+    };
+    for (const Case& c : cases) {
+        run(with_years(c.answers, c.years));
+        const std::string label = c.answers[0] + " " + c.answers[1] + " " + c.answers[2] + ", " + c.years;
+        ASSERT_EQ(chart_window()->data().last_year(), std::stoi(c.years)) << label;
+        for (const QSize size : {QSize(412, 272), QSize(220, 140), QSize(1000, 700)}) {
+            chart_window()->resize(size);
+            const QRectF legend = chart_window()->legend_rect();
+            int lines = 0;
+            for (Series s : {Series::females, Series::males, Series::total})
+                for (const QPolygonF& line : chart_window()->series_lines(s)) {
+                    ++lines;
+                    EXPECT_FALSE(line_meets(line, legend)) << label << " at " << size.width() << "x" << size.height();
+                }
+            EXPECT_GT(lines, 0) << label;
+            const QRectF window(QPointF(0, 0), QSizeF(size));
+            const auto year_labels = chart_window()->year_labels();
+            EXPECT_GE(year_labels.size(), size.width() > 400 ? 2u : 1u) << label << " at " << size.width();
+            for (const auto& l : year_labels)
+                EXPECT_TRUE(window.contains(l.rect)) << label << ": " << l.text.toStdString() << " at " << size.width();
+        }
+        chart_window()->resize(412, 272);
+        const QStringList legend = chart_window()->legend_lines();
+        EXPECT_EQ(legend.value(0), QString("year ") + c.years) << label;
+    }
+}
+
+TEST_F(ChartTest, LegendCarriesTheGrowthWholeAtTheStartSize)
+{
+    chart_window()->resize(412, 272);
+    chart_window()->set_growth(1.4655712319, 1.8133579900);
+    feed_fast_herd(chart_window(), 60);
+    EXPECT_EQ(chart_window()->legend_lines(),
+              (QStringList{"year 60", "\u00D71.4656 a year,", "doubles every 1.81 years"}));
+}
+
+// A screen reader meets a chart with a name, and a description that says
+// what a sighted user reads from it, renewed as the rows come.
+TEST_F(ChartTest, ChartSpeaksItsYearsLastRowAndUntrueYear)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(chart_window());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Chart);
+    EXPECT_EQ(face->text(QAccessible::Name), "Chart");
+    feed_fast_herd(chart_window(), 2000);
+    QTest::qWait(60);
+    EXPECT_EQ(face->text(QAccessible::Description).toStdString(),
+              "Females, males and total animals by year, on a logarithmic scale. Years 1 to 61 shown of 2000; the "
+              "later counts are untrue and not drawn. Year 2000: females -2147483648, males -2147483648, total 0. "
+              "Counts are untrue from year 49.");
 }
 
 TEST_F(ChartTest, ImageShowsTheThreeSeriesInTheirColours)
@@ -335,24 +509,44 @@ TEST_F(ChartTest, ImageShowsTheThreeSeriesInTheirColours)
     }
 }
 
-TEST_F(ChartTest, SaveImageAsWritesPngOrSvgThroughTheFileDialog)
+// Calls `answer` with the modal widget of type T once one is open.
+template <typename T>
+void when_modal_of(const std::function<void(T*)>& answer)
 {
-    run(with_years(AGES_234, "20"));
+    when_modal([answer](QWidget* w) {
+        if (auto* t = qobject_cast<T*>(w))
+            answer(t);
+        else
+            when_modal_of<T>(answer);
+    });
+}
+
+// Save Image As from the right-click menu, the dialog answered as a user
+// would: the format from the name's extension, the filter's when it has none,
+// a notice and no file for any other.
+TEST_F(ChartTest, SaveImageAsTakesTheFormatFromTheName)
+{
+    chart_window()->resize(412, 272);
+    feed_fast_herd(chart_window(), 60);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    const QString png = "PNG Image (*.png)";
+    const QString svg = "SVG Image (*.svg)";
     struct Case {
         const char* typed;
-        const char* filter;
-        const char* written;
-        QByteArray starts;
+        QString filter;
+        const char* written;  // nullptr: refused
     };
     const Case cases[] = {
-        {"chart", "PNG Image (*.png)", "chart.png", QByteArray("\x89PNG")},
-        {"chart", "SVG Image (*.svg)", "chart.svg", QByteArray("<?xml")},
+        {"a.png", svg, "a.png"},
+        {"b.svg", png, "b.svg"},
+        {"c", png, "c.png"},
+        {"d", svg, "d.svg"},
+        {"e.jpg", png, nullptr},
     };
     for (const Case& c : cases) {
         bool menu_seen = false, dialog_seen = false;
-        // The right-click menu, then the dialog it opens, answered as a user would.
+        QString notice;
         QTimer::singleShot(0, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (menu == nullptr)
@@ -360,15 +554,17 @@ TEST_F(ChartTest, SaveImageAsWritesPngOrSvgThroughTheFileDialog)
             menu_seen = true;
             ASSERT_EQ(menu->actions().size(), 1);
             EXPECT_EQ(menu->actions()[0]->text(), "Save Image As...");
-            when_modal([&](QWidget* w) {
-                auto* dialog = qobject_cast<QFileDialog*>(w);
-                if (dialog == nullptr)
-                    return;
+            when_modal_of<QFileDialog>([&](QFileDialog* dialog) {
                 dialog_seen = true;
-                EXPECT_EQ(dialog->nameFilters(), (QStringList{"PNG Image (*.png)", "SVG Image (*.svg)"}));
-                dialog->selectNameFilter(QString::fromLatin1(c.filter));
-                emit dialog->filterSelected(QString::fromLatin1(c.filter));
+                EXPECT_EQ(dialog->nameFilters(), (QStringList{png, svg}));
+                dialog->selectNameFilter(c.filter);
+                emit dialog->filterSelected(c.filter);
                 dialog->selectFile(dir.filePath(QString::fromLatin1(c.typed)));
+                if (c.written == nullptr)
+                    when_modal_of<QMessageBox>([&](QMessageBox* box) {
+                        notice = box->text();
+                        box->button(QMessageBox::Ok)->click();
+                    });
                 static_cast<QDialog*>(dialog)->accept();
             });
             menu->setActiveAction(menu->actions()[0]);
@@ -376,28 +572,75 @@ TEST_F(ChartTest, SaveImageAsWritesPngOrSvgThroughTheFileDialog)
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50), chart_window()->mapToGlobal(QPoint(50, 50)));
         QCoreApplication::sendEvent(chart_window(), &event);
-        ASSERT_TRUE(menu_seen) << c.written;
-        ASSERT_TRUE(dialog_seen) << c.written;
+        ASSERT_TRUE(menu_seen) << c.typed;
+        ASSERT_TRUE(dialog_seen) << c.typed;
+        if (c.written == nullptr) {
+            EXPECT_EQ(notice, QString("Cannot save %1: the chart is saved as a PNG image (.png) or an SVG image (.svg).")
+                                  .arg(c.typed));
+            continue;
+        }
+        EXPECT_TRUE(notice.isEmpty()) << c.typed;
         QFile f(dir.filePath(QString::fromLatin1(c.written)));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.written;
         const QByteArray bytes = f.readAll();
-        EXPECT_TRUE(bytes.startsWith(c.starts)) << c.written;
-        if (QByteArray(c.written).endsWith(".svg"))
-            for (Series s : {Series::females, Series::males, Series::total})
-                EXPECT_TRUE(bytes.contains(ChartWindow::colour(s).name().toLatin1())) << c.written;
-        else
+        if (QByteArray(c.written).endsWith(".svg")) {
+            EXPECT_TRUE(bytes.startsWith("<?xml")) << c.written;
+            EXPECT_TRUE(bytes.contains("untrue counts from year 49")) << c.written;
+        } else {
+            EXPECT_TRUE(bytes.startsWith("\x89PNG")) << c.written;
             EXPECT_EQ(QImage::fromData(bytes).size(), chart_window()->size() * chart_window()->devicePixelRatio());
+        }
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"a.png", "b.svg", "c.png", "d.svg"}));
 }
 
-TEST_F(ChartTest, SaveImageReportsAFolderThatIsNotThere)
+// The SVG is the window as it is on screen: its size in pixels, its text at
+// the window's pixel size, the series in their colours.
+TEST_F(ChartTest, SvgIsSizedInPixelsWithTextAtTheScreensSize)
 {
+    chart_window()->resize(412, 272);
+    feed_fast_herd(chart_window(), 60);
     QTemporaryDir dir;
     QString error;
-    EXPECT_FALSE(chart_window()->save_image(dir.filePath("no/such/folder/chart.png"), &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    ASSERT_TRUE(chart_window()->save_image(dir.filePath("chart.svg"), ImageFormat::svg, &error))
+        << error.toStdString();
+    QFile f(dir.filePath("chart.svg"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString svg = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(svg.contains(QRegularExpression("<svg width=\"412px\" height=\"272px\"\\s+viewBox=\"0 0 412 272\"")));
+    const int pixel_size = QFontInfo(chart_window()->font()).pixelSize();
+    int sizes = 0;
+    for (const auto& m : QRegularExpression("font-size=\"([0-9.]+)\"").globalMatch(svg)) {
+        ++sizes;
+        EXPECT_EQ(m.captured(1).toDouble(), pixel_size);
+    }
+    EXPECT_GT(sizes, 0);
+    for (Series s : {Series::females, Series::males, Series::total})
+        EXPECT_TRUE(svg.contains(ChartWindow::colour(s).name())) << ChartWindow::colour(s).name().toStdString();
+}
+
+// Through the console's safe save: a link is followed and stays a link; a
+// folder that is not there is reported and nothing is made.
+TEST_F(ChartTest, SaveImageFollowsLinksAndReportsAFolderThatIsNotThere)
+{
+    QTemporaryDir dir;
+    {
+        QFile old(dir.filePath("real.png"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    ASSERT_TRUE(QFile::link(dir.filePath("real.png"), dir.filePath("link.png")));
+    QString error;
+    ASSERT_TRUE(chart_window()->save_image(dir.filePath("link.png"), ImageFormat::png, &error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath("link.png")).isSymLink());
+    QFile real(dir.filePath("real.png"));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(real.readAll().startsWith("\x89PNG"));
+
+    QTemporaryDir empty;
+    EXPECT_FALSE(chart_window()->save_image(empty.filePath("no/such/folder/chart.png"), ImageFormat::png, &error));
+    EXPECT_EQ(error, "cannot create file");
+    EXPECT_TRUE(QDir(empty.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(ChartTest, RowsWithinOneDisplayFramePaintOnce)
@@ -422,7 +665,7 @@ TEST_F(ChartTest, RowsWithinOneDisplayFramePaintOnce)
     clock.start();
     // As the run does: each row, then the console attends to its events.
     for (std::int32_t y = 1; y <= 3000; ++y) {
-        chart_window()->row(y, y, y, 2 * y);
+        chart_window()->add_row(y, y, y, 2 * y, true);
         QCoreApplication::processEvents();
     }
     const qint64 elapsed = clock.elapsed();
