@@ -1,6 +1,7 @@
 #include "chart/chart_window.h"
 
 #include "console/save_file.h"
+#include "frame/framework_name.h"
 #include "frame/save_dialog.h"
 #include "projection/growth_figures.h"
 
@@ -43,7 +44,6 @@ constexpr double SWATCH = 16;
 const char* const SERIES_NAMES[SERIES_COUNT] = {"females", "males", "total"};
 constexpr Series ALL_SERIES[SERIES_COUNT] = {Series::females, Series::males, Series::total};
 
-const QString VORL = QStringLiteral("VORL");
 
 QString decade_label(int k)
 {
@@ -589,7 +589,7 @@ QString ChartWindow::image_filter(ImageFormat format)
 
 void ChartWindow::notice(const QString& text)
 {
-    QMessageBox(QMessageBox::Warning, VORL, text, QMessageBox::Ok, this).exec();
+    QMessageBox(QMessageBox::Warning, framework_name(), text, QMessageBox::Ok, this).exec();
 }
 
 bool ChartWindow::save_chosen_image(const QString& chosen_path, ImageFormat filter_format)
