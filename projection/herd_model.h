@@ -2,6 +2,7 @@
 // a fixed transition matrix, and the yearly counts of living females and males.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 
 namespace herd {
@@ -14,6 +15,10 @@ inline constexpr std::int32_t AGE_LIMIT = 100;
 struct StepCounts {
     std::int32_t females;
     std::int32_t males;
+    // Whether the year's counts are true: every per-age value of next_herd
+    // was reached without a rounding (so it is the exact whole number of
+    // females of that age), and both counts are their exact sums, in range.
+    bool exact = false;
 };
 
 // Truncates toward zero; a NaN, or a value whose truncation lies outside the
@@ -26,9 +31,9 @@ std::int32_t to_count(double value);
 // About 162 kB of fixed arrays: take one object for the whole run (static or
 // on the heap, once), never one per year. Nothing allocates after that.
 //
-// The arrays are reachable only read-only: the fast step relies on the
-// per-row column lists that set_up_herd derives from `transition`, and on
-// `herd` holding only values that the steps themselves produced.
+// The arrays are reachable only read-only: the fast step relies on the shape
+// set_up_herd gives `transition` (ageing below the diagonal, births in row 1),
+// and on `herd` holding only values that the steps themselves produced.
 class HerdModel {
 public:
     using AgeArray = float[AGE_CLASSES];
@@ -45,9 +50,14 @@ public:
     // Bit-identical to project_step_dense in every case, infinity and NaN included.
     StepCounts project_step(std::int32_t year);
 
-    // The full 40,000-term product, zero elements included: the reference that
-    // defines the bits project_step must give.
+    // The full 40,000-term product, zero elements included, and the counts by
+    // one conversion after every single addition: the reference that defines
+    // the bits project_step must give. Its exactness report is project_step's.
     StepCounts project_step_dense(std::int32_t year);
+
+    // The first year whose step reported counts that are not exact; 0 while
+    // every year so far has been exact.
+    std::int32_t first_untrue_year() const { return first_untrue_year_; }
 
     // herd becomes an exact copy of next_herd.
     void advance_herd();
@@ -61,20 +71,55 @@ public:
     const AgeArray& male_weight() const { return male_weight_; }
 
 private:
-    // After set-up a row of the matrix holds at most three 1.0 elements: row 1
-    // the distinct birth ages, every other row the one age below it.
-    static constexpr std::int32_t MAX_ROW_TERMS = 3;
+    using AgeSet = std::bitset<AGE_CLASSES>;  // bit a - 1 for age a
 
-    StepCounts count_herd(std::int32_t year) const;
+    // How many elements of an array are infinite or NaN, and how many NaN.
+    struct Census {
+        std::int32_t nonfinite = 0;
+        std::int32_t nan = 0;
+        bool operator==(const Census&) const = default;
+    };
+    static Census census_of(const AgeArray& values);
+
+    // The one row with more than one possible 1.0 element: the births.
+    float birth_sum(bool& rounded) const;
+    void step_past_finite();
+    // Which ages of next_herd lose their exact count in this step, and the
+    // year's report built on it.
+    void track_exactness(bool herd_finite, bool births_rounded);
+    StepCounts report(std::int32_t year, StepCounts counts);
+
+    StepCounts count_herd(std::int32_t year);
+    StepCounts count_herd_literal(std::int32_t year) const;
 
     float transition_[AGE_CLASSES][AGE_CLASSES] = {};
     AgeArray herd_ = {};
     AgeArray next_herd_ = {};
     AgeArray male_weight_ = {};
+    // 0-based ages [first, end) outside which every weight is 0.
+    std::int32_t weighted_first_ = 0;
+    std::int32_t weighted_end_ = AGE_CLASSES;
 
-    // 0-based columns of the nonzero elements of each row, ascending.
-    std::uint8_t row_columns_[AGE_CLASSES][MAX_ROW_TERMS] = {};
-    std::uint8_t row_column_count_[AGE_CLASSES] = {};
+    // 0-based columns of the distinct birth ages, ascending, read back from
+    // row 1 of the matrix; and the same as a set.
+    std::uint8_t birth_columns_[3] = {};
+    std::int32_t birth_column_count_ = 0;
+    AgeSet birth_ages_;
+
+    // Ages whose element holds a value that a rounding (or infinity, or NaN)
+    // has made untrue, for herd and for next_herd.
+    AgeSet herd_untrue_;
+    AgeSet next_untrue_;
+    std::int32_t first_untrue_year_ = 0;
+
+    // Kept by every step and by advance_herd, so the fast step need not scan
+    // the herd to learn which way it goes.
+    Census herd_census_;
+    Census next_census_;
+    // Whether last year's counts stayed in range: only which way the next
+    // count is found depends on them, never what it is.
+    bool females_in_range_ = true;
+    bool males_in_range_ = true;
 };
 
 }  // namespace herd
