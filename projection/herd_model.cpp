@@ -31,16 +31,9 @@ constexpr double TWO_POW_32 = 4294967296.0;
 constexpr double COUNT_MAX = 2147483647.0;
 constexpr double COUNT_MIN = -2147483648.0;
 
-// Whether `stored` = float(a + b) lost anything, for finite a, b >= 0: in
-// the double sum (Fast2Sum's error term, exact with the larger operand
-// first) or in the narrowing.
-inline bool sum_rounded(float a, float b, float stored)
-{
-    const double big = std::max<double>(a, b);
-    const double small = std::min<double>(a, b);
-    const double sum = big + small;
-    return (sum - big) != small || static_cast<double>(stored) != sum;
-}
+// Whether big + small (finite, 0 <= small <= big) is exact in double: with
+// the larger operand first, Fast2Sum's error term is exact.
+inline bool exact_in_double(double big, double small, double sum) { return sum - big == small; }
 
 inline float add_one(float weight) { return static_cast<float>(static_cast<double>(weight) + 1.0); }
 inline float subtract_one(float weight) { return static_cast<float>(static_cast<double>(weight) - 1.0); }
@@ -146,10 +139,10 @@ StepCounts HerdModel::project_step_dense(std::int32_t year)
             next_herd_[a] = add_term(next_herd_[a], herd_[s], transition_[a][s]);
     }
     next_census_ = census_of(next_herd_);
-    bool births_rounded = false;
+    bool births_untrue = false;
     if (herd_finite)
-        birth_sum(births_rounded);
-    track_exactness(herd_finite, births_rounded);
+        birth_sum(births_untrue);
+    track_exactness(herd_finite, births_untrue);
     return report(year, count_herd_literal(year));
 }
 
@@ -206,30 +199,39 @@ StepCounts HerdModel::project_step_dense(std::int32_t year)
 StepCounts HerdModel::project_step(std::int32_t year)
 {
     assert(herd_census_ == census_of(herd_));
-    bool births_rounded = false;
+    bool births_untrue = false;
     const bool herd_finite = herd_census_.nonfinite == 0;
     if (herd_finite) {
         std::copy(std::begin(herd_), std::end(herd_) - 1, std::begin(next_herd_) + 1);
-        next_herd_[0] = birth_sum(births_rounded);
+        next_herd_[0] = birth_sum(births_untrue);
         // Sums of finite values >= 0 may overflow, but never give a NaN.
         next_census_ = {nonfinite(next_herd_[0]) ? 1 : 0, 0};
     } else {
         step_past_finite();
     }
-    track_exactness(herd_finite, births_rounded);
+    track_exactness(herd_finite, births_untrue);
     return report(year, count_herd(year));
 }
 
-float HerdModel::birth_sum(bool& rounded) const
+float HerdModel::birth_sum(bool& untrue) const
 {
+    // The stored sum is rounded after every term, but only the value it ends
+    // on counts: a rounding in the middle may be undone by the next (with
+    // ages 2, 3, 4 that happens in year 48, whose counts are still true). So
+    // the exact sum of the mothers is formed beside it, in double; a sum that
+    // does not fit a double's 53 bits cannot fit a binary32 either.
     float sum = 0.0f;
-    rounded = false;
+    double exact = 0.0;
+    bool fits = true;
     for (std::int32_t k = 0; k < birth_column_count_; ++k) {
         const std::int32_t s = birth_columns_[k];
-        const float before = sum;
         sum = add_term(sum, herd_[s], transition_[0][s]);
-        rounded = rounded || sum_rounded(before, herd_[s], sum);
+        const double mothers = herd_[s];
+        const double before = exact;
+        exact += mothers;
+        fits = fits && exact_in_double(std::max(before, mothers), std::min(before, mothers), exact);
     }
+    untrue = !fits || static_cast<double>(sum) != exact;
     return sum;
 }
 
@@ -266,18 +268,19 @@ void HerdModel::step_past_finite()
     next_census_ = {AGE_CLASSES, nan_count};
 }
 
-void HerdModel::track_exactness(bool herd_finite, bool births_rounded)
+void HerdModel::track_exactness(bool herd_finite, bool births_untrue)
 {
     if (!herd_finite) {
         next_untrue_.set();
         return;
     }
-    // Ageing copies a value; only the births can round (infinity included),
-    // or inherit an untrue mother. An untrue value therefore stays in the
-    // herd for 200 years and passes through every birth age: once untrue, a
-    // herd stays so.
+    // Ageing copies a value; only the births can end on a rounded value
+    // (infinity included), or inherit an untrue mother, whose error is taken
+    // to carry over (only a lucky rounding could cancel it). An untrue value
+    // stays in the herd for 200 years and passes through every birth age:
+    // once untrue, a herd stays so.
     next_untrue_ = herd_untrue_ << 1;
-    next_untrue_[0] = births_rounded || (herd_untrue_ & birth_ages_).any();
+    next_untrue_[0] = births_untrue || (herd_untrue_ & birth_ages_).any();
 }
 
 StepCounts HerdModel::report(std::int32_t year, StepCounts counts)

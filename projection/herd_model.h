@@ -15,9 +15,10 @@ inline constexpr std::int32_t AGE_LIMIT = 100;
 struct StepCounts {
     std::int32_t females;
     std::int32_t males;
-    // Whether the year's counts are true: every per-age value of next_herd
-    // was reached without a rounding (so it is the exact whole number of
-    // females of that age), and both counts are their exact sums, in range.
+    // Whether the year's counts are true: every per-age value of next_herd is
+    // the exact whole number of females of that age (none rounded, none
+    // descended from a rounded one), and both counts are their exact sums,
+    // every conversion in range.
     bool exact = false;
 };
 
@@ -82,11 +83,11 @@ private:
     static Census census_of(const AgeArray& values);
 
     // The one row with more than one possible 1.0 element: the births.
-    float birth_sum(bool& rounded) const;
+    float birth_sum(bool& untrue) const;
     void step_past_finite();
     // Which ages of next_herd lose their exact count in this step, and the
     // year's report built on it.
-    void track_exactness(bool herd_finite, bool births_rounded);
+    void track_exactness(bool herd_finite, bool births_untrue);
     StepCounts report(std::int32_t year, StepCounts counts);
 
     StepCounts count_herd(std::int32_t year);

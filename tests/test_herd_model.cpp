@@ -292,6 +292,10 @@ TEST(HerdModel, FastStepIsBitIdenticalToTheDenseProduct)
         {"1,100,200", {1, 100, 200}, {5, 10, 20}, false},
         {"outside 1..200", {0, -5, 201}, {2, 3, 4}, false},
         {"INT_MIN, 2, INT_MAX", {INT_MIN32, 2, INT_MAX32}, {INT_MIN32, 2, INT_MAX32}, false},
+        // Slow growth: for hundreds of years many terms of a count lie near
+        // 2^31, so its chain leaves the range again and again within a block.
+        {"10,20,30 slow", {10, 20, 30}, {1, 1, 1}, false},
+        {"30,31,32 slow", {30, 31, 32}, {-40, 5, 60}, false},
     };
     for (const EquivalenceCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -307,6 +311,8 @@ TEST(HerdModel, FastStepIsBitIdenticalToTheDenseProduct)
             ASSERT_EQ(std::memcmp(dense_herd, model->next_herd(), sizeof dense_herd), 0) << "year " << year;
             ASSERT_EQ(fast.females, dense.females) << "year " << year;
             ASSERT_EQ(fast.males, dense.males) << "year " << year;
+            // The dense counts say from their own conversions whether they stayed in range.
+            ASSERT_EQ(fast.exact, dense.exact) << "year " << year;
 
             for (float v : model->next_herd()) {
                 saw_infinity = saw_infinity || std::isinf(v);
@@ -317,6 +323,138 @@ TEST(HerdModel, FastStepIsBitIdenticalToTheDenseProduct)
         EXPECT_EQ(saw_infinity, c.reaches_nan);
         EXPECT_EQ(saw_nan, c.reaches_nan);
     }
+}
+
+// The herd in exact whole numbers, as wide as binary32's range: a count of
+// 2^128 or more is no binary32 value at all.
+struct Wide {
+    std::uint64_t hi = 0;
+    std::uint64_t lo = 0;
+    bool huge = false;
+
+    Wide& operator+=(const Wide& o)
+    {
+        const std::uint64_t lo_sum = lo + o.lo;
+        const std::uint64_t carry = lo_sum < lo ? 1 : 0;
+        const std::uint64_t hi_sum = hi + o.hi + carry;
+        huge = huge || o.huge || hi_sum < hi || (hi_sum == hi && (o.hi | carry) != 0);
+        hi = hi_sum;
+        lo = lo_sum;
+        return *this;
+    }
+    bool at_most(std::uint64_t limit) const { return !huge && hi == 0 && lo <= limit; }
+};
+
+bool holds(float v, const Wide& w)
+{
+    if (!std::isfinite(v) || v < 0.0f || w.huge)
+        return false;
+    const double two64 = 18446744073709551616.0;
+    const double d = v;
+    const double hi = std::floor(d / two64);
+    const double lo = d - hi * two64;  // exact: d is a multiple of the ulp of both
+    return static_cast<std::uint64_t>(hi) == w.hi && static_cast<std::uint64_t>(lo) == w.lo;
+}
+
+// Years 1..years: whether every per-age value the model holds is the exact
+// count and both counts are the exact sums within the 32-bit range, from
+// whole-number arithmetic on the ages alone.
+std::vector<bool> exact_years(const Ages& female, const Ages& male, std::int32_t years)
+{
+    HerdModel weights_only;
+    weights_only.build_male_weights(male.value);
+    const auto model = make_model(female, male);
+    std::vector<Wide> herd(AGE_CLASSES), next(AGE_CLASSES);
+    herd[0].lo = 1;
+    std::vector<bool> exact;
+    for (std::int32_t year = 1; year <= years; ++year) {
+        model->project_step(year);
+        std::fill(next.begin(), next.end(), Wide{});
+        for (std::int32_t age = 1; age <= AGE_CLASSES; ++age) {
+            const bool birth_age = std::find(std::begin(female.value), std::end(female.value), age) !=
+                                   std::end(female.value);
+            if (birth_age)
+                next[0] += herd[age - 1];
+            if (age < AGE_CLASSES)
+                next[age] = herd[age - 1];
+        }
+        bool all = true;
+        Wide females, males;
+        males.lo = year < herd::AGE_LIMIT ? 1 : 0;
+        for (std::int32_t a = 0; a < AGE_CLASSES; ++a) {
+            all = all && holds(model->next_herd()[a], next[a]);
+            if (a < herd::AGE_LIMIT)
+                females += next[a];
+            for (int k = 0; k < static_cast<int>(weights_only.male_weight()[a]); ++k)
+                males += next[a];
+        }
+        exact.push_back(all && females.at_most(INT_MAX32) && males.at_most(INT_MAX32));
+        herd = next;
+        model->advance_herd();
+    }
+    return exact;
+}
+
+struct UntrueCase {
+    std::string label;
+    Ages female;
+    Ages male;
+    std::int32_t first_untrue;  // 0: every year exact
+};
+
+// The model's word on each year against whole-number arithmetic, for fast
+// and slow growth, a herd that never grows and one with no births at all.
+TEST(HerdModel, ExactnessReportAgreesWithWholeNumberArithmetic)
+{
+    const std::vector<UntrueCase> cases = {
+        {"2,3,4: the description's example", {2, 3, 4}, {2, 3, 4}, 49},
+        {"1,2,3", {1, 2, 3}, {10, 20, 5}, 29},
+        {"3,5,7", {3, 5, 7}, {4, 6, 8}, 80},
+        {"10,20,30: slow", {10, 20, 30}, {10, 20, 30}, 290},
+        {"30,31,32: slow, close together", {30, 31, 32}, {30, 31, 32}, 556},
+        {"5,50,200: slow, to the last age", {5, 50, 200}, {1, 2, 3}, 490},
+        {"50,100,150: slower", {50, 100, 150}, {50, 100, 150}, 1450},
+        {"3,3,3: one calf, never grows", {3, 3, 3}, {3, 3, 3}, 0},
+        {"200,200,200: one calf at 200", {200, 200, 200}, {150, 150, 150}, 0},
+        {"outside 1..200: no births", {0, -5, 201}, {2, 3, 4}, 0},
+    };
+    for (const UntrueCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::int32_t years = std::max(c.first_untrue, 100) + 250;
+        const std::vector<bool> expected = exact_years(c.female, c.male, years);
+
+        const auto model = make_model(c.female, c.male);
+        for (std::int32_t year = 1; year <= years; ++year) {
+            const StepCounts counts = model->project_step(year);
+            ASSERT_EQ(counts.exact, expected[year - 1]) << "year " << year;
+            model->advance_herd();
+        }
+        EXPECT_EQ(model->first_untrue_year(), c.first_untrue);
+    }
+}
+
+// Year 48 is still exact although a partial sum of its births rounded (the
+// next term rounds it back); from year 49 the counts are untrue, six years
+// before the first wrapped total makes it visible.
+TEST(HerdModel, ExampleRunIsUntrueFromYear49)
+{
+    const auto model = make_model({2, 3, 4}, {2, 3, 4});
+    std::vector<StepCounts> rows;
+    for (std::int32_t year = 1; year <= 60; ++year) {
+        rows.push_back(model->project_step(year));
+        model->advance_herd();
+    }
+    for (std::int32_t year = 1; year <= 48; ++year)
+        EXPECT_TRUE(rows[year - 1].exact) << "year " << year;
+    EXPECT_EQ(rows[47].females, 106373551);
+    EXPECT_EQ(rows[47].males, 106373551);
+    EXPECT_EQ(rows[48].females, 155898015);
+    EXPECT_EQ(rows[48].males, 155898016);
+    for (std::int32_t year = 49; year <= 60; ++year)
+        EXPECT_FALSE(rows[year - 1].exact) << "year " << year;
+    EXPECT_LT(wrapping_total(rows[54]), 0) << "year 55";
+    EXPECT_LT(rows[55].females, 0) << "year 56";
+    EXPECT_EQ(model->first_untrue_year(), 49);
 }
 
 TEST(HerdModel, GrowthEndsInNaNWithoutTrapping)
