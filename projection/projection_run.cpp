@@ -6,7 +6,9 @@
 #include "herd_model.h"
 #include "row_observer.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -57,8 +59,14 @@ void run_projection(Console& con, RowObserver* rows)
     read_integer(con, time_steps);
     model->set_up_herd(female_calf_age);
 
-    if (rows)
+    if (rows) {
+        RunAnswers answers{};
+        std::copy(std::begin(female_calf_age), std::end(female_calf_age), answers.female_calf_age);
+        std::copy(std::begin(male_calf_age), std::end(male_calf_age), answers.male_calf_age);
+        answers.time_steps = time_steps;
+        rows->answers_given(answers);
         rows->table_begins();
+    }
     write_free_form(con, {Item::of_text(HEADING)});
     // Counted in 64 bits: a last year of 2147483647 must not overflow the count.
     for (std::int64_t y = 1; y <= time_steps; ++y) {
@@ -67,9 +75,11 @@ void run_projection(Console& con, RowObserver* rows)
         const std::int32_t total = wrapping_sum(counts.females, counts.males);
         write_with_pattern(con, TABLE_ROW_PATTERN, {year, counts.females, counts.males, total});
         if (rows)
-            rows->row(year, counts.females, counts.males, total);
+            rows->table_row({year, counts.females, counts.males, total, counts.exact});
         model->advance_herd();
     }
+    if (rows)
+        rows->table_ends();
     stop_run(con, STOP_TEXT);
 }
 
