@@ -1,5 +1,6 @@
 // One projection step, the dense 40,000-term product against the shipped step,
-// on a herd that is still finite and on one that has reached infinity and NaN.
+// on a herd that is still finite and on one that has reached infinity and NaN;
+// and the model's share of a whole 1,000,000-year run.
 #include "projection/herd_model.h"
 
 #include <benchmark/benchmark.h>
@@ -53,5 +54,25 @@ void herd_states(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_dense_reference)->Apply(herd_states);
 BENCHMARK(BM_project_step)->Apply(herd_states);
+
+// A whole run's model work, as herd-term does it: every year's step and
+// advance, through the exact years, past 2^24, infinity and the NaN years
+// that fill the rest. Reported per year.
+void BM_model_run(benchmark::State& state)
+{
+    const auto years = static_cast<std::int32_t>(state.range(0));
+    auto model = std::make_unique<herd::HerdModel>();
+    for (auto _ : state) {
+        model->build_male_weights(GROWTH_AGES);
+        model->set_up_herd(GROWTH_AGES);
+        for (std::int32_t year = 1; year <= years; ++year) {
+            benchmark::DoNotOptimize(model->project_step(year));
+            model->advance_herd();
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * years);
+}
+BENCHMARK(BM_model_run)->ArgName("years")->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,8 +25,8 @@ double excess(const std::vector<int>& ages, double lambda)
 // excess is strictly decreasing for lambda > 0, excess(1) = |D| - 1 >= 0 and
 // excess(|D|^(1/min D)) <= |D| * |D|^-1 - 1 = 0, so the root lies in
 // [1, 3]; with one age it is exactly 1, which is returned as such. The
-// bracket is halved until its ends are neighbouring doubles, so bisection
-// itself leaves at most one ulp (2^-51 near 3). What is left is the error of
+// bracket is halved until its ends are at most neighbouring doubles, so
+// bisection itself leaves at most one ulp (2^-51 near 3). What is left is the error of
 // evaluating excess: at most three powers, each within 1 ulp (glibc), and
 // three additions, so |computed - excess| <= 8 * 2^-53 < 1e-15, which may
 // flip the sign only where |excess| < 1e-15. The slope there is
@@ -37,12 +37,13 @@ double dominant_root(const std::vector<int>& ages)
 {
     if (ages.size() == 1)
         return 1.0;
+    // A fixed count of halvings rather than a test for neighbouring doubles:
+    // 32-bit x87 code may compare the midpoint in extended precision, where
+    // it always lies strictly between them. 2 * 2^-64 is below one ulp of 1.
     double below = 1.0;  // excess >= 0
     double above = 3.0;  // excess < 0
-    for (;;) {
+    for (int halving = 0; halving < 64; ++halving) {
         const double mid = below + (above - below) / 2.0;
-        if (mid <= below || mid >= above)
-            break;
         (excess(ages, mid) >= 0.0 ? below : above) = mid;
     }
     return below;

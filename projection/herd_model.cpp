@@ -176,7 +176,8 @@ StepCounts HerdModel::project_step_dense(std::int32_t year)
 // element in a column of N gives inf * 0.0 or NaN * 0.0: the NaN. A row whose
 // zero columns meet N therefore ends as the NaN, whatever came before (inf +
 // NaN is the NaN) or after it. Otherwise every column of N is one of the row's
-// own 1.0 columns: row a >= 2 is then herd(a - 1) itself (N is just {a - 1}),
+// own 1.0 columns: row a >= 2 is then herd(a - 1) itself, a NaN's bits too
+// (N is just {a - 1}),
 // and row 1 the ordered sum over the birth ages with the nonfinite values in
 // it. Those are the only two rows that can differ from the NaN, and next_herd
 // is nonfinite throughout; a step later it is the NaN throughout. No NaN

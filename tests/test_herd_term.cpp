@@ -183,4 +183,39 @@ TEST(HerdTerm, CsvCarriesTheTableAndTheDialogueGoesToStandardError)
     EXPECT_EQ(WEXITSTATUS(raw), 1);
 }
 
+// --summary: the figures in place of the table, the dialogue and the stop
+// line on standard error exactly as --csv leaves them there.
+TEST(HerdTerm, SummaryStandsInForTheTable)
+{
+    struct Case {
+        const char* label;
+        std::string input;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"fast growth, untrue from year 49", "2\n3\n4\n2\n3\n4\n60\n",
+         "name,value\ngrowth_rate,1.4655712319\ndoubling_time,1.8133579900\nnet_reproduction,3\n"
+         "generation_time,2.7511853401\nfirst_untrue_year,49\n"},
+        {"exact before year 49", "2\n3\n4\n2\n3\n4\n48\n",
+         "name,value\ngrowth_rate,1.4655712319\ndoubling_time,1.8133579900\nnet_reproduction,3\n"
+         "generation_time,2.7511853401\nfirst_untrue_year,\n"},
+        {"one calf: no growth", "3\n3\n3\n3\n3\n3\n10\n",
+         "name,value\ngrowth_rate,1\ndoubling_time,\nnet_reproduction,1\ngeneration_time,3\nfirst_untrue_year,\n"},
+        {"no valid age, no years", "0\n-5\n201\n3\n3\n3\n0\n",
+         "name,value\ngrowth_rate,0\ndoubling_time,\nnet_reproduction,0\ngeneration_time,\nfirst_untrue_year,\n"},
+    };
+    for (const Case& c : cases) {
+        const Result plain = run(c.input);
+        const Result csv = run(c.input, "--csv");
+        const Result summary = run(c.input, "--summary");
+        EXPECT_EQ(summary.out, c.out) << c.label;
+        EXPECT_EQ(summary.err, csv.err) << c.label;
+        EXPECT_EQ(summary.status, plain.status) << c.label;
+    }
+    // An error before the table ends the run as without the option: no summary.
+    const Result failed = run("2\nx\n", "--summary");
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.status, 255);
+}
+
 }  // namespace

@@ -236,4 +236,13 @@ TEST(Programs, AnArgumentThatIsNoOptionIsRefusedWithTheUsageLine)
     }
 }
 
+// Two ways to fill standard output cannot both have it.
+TEST(Programs, HerdTermCsvAndSummaryExcludeEachOther)
+{
+    const Result r = run(HERD_TERM, "--csv --summary");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "herd-term: options '--csv' and '--summary' exclude each other (see --help)\n");
+}
+
 }  // namespace
