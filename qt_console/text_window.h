@@ -23,15 +23,25 @@ class TextWindow : public QAbstractScrollArea {
 public:
     explicit TextWindow(Console& console, QWidget* parent = nullptr);
 
-    // What the console reported; drawn when the paint timer fires, so a burst
-    // of lines within one display frame costs one paint.
+    using Clock = std::chrono::steady_clock;
+    // Lines written faster than this share a paint.
+    static constexpr Clock::duration FRAME = std::chrono::milliseconds(16);
+
+    // What the console reported. When the screen has been still for a frame
+    // the change is drawn as soon as the event or console call that made it
+    // is over (a key is on screen at once); a change within a frame of the
+    // last paint waits for the end of that frame, so a burst of lines costs
+    // one paint per frame.
     void note_change(unsigned what, int first_line, int last_line);
     // Bring scroll bars and screen up to the console now (the timer's work).
     void flush();
-    // When the pending paint is due; time_point::max() when none is.
-    std::chrono::steady_clock::time_point paint_due() const
+    // When the pending paint is due: time_point::min() when it is wanted at
+    // once, time_point::max() when none is pending.
+    Clock::time_point paint_due() const
     {
-        return paint_timer_.isActive() ? paint_due_ : std::chrono::steady_clock::time_point::max();
+        if (flush_posted_)
+            return Clock::time_point::min();
+        return paint_timer_.isActive() ? paint_due_ : Clock::time_point::max();
     }
     void update_caption();
 
@@ -47,6 +57,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void customEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -65,12 +76,16 @@ private:
     QRect cell_rect(int line, int pos) const;
     void mark_all() { dirty_all_ = true; schedule(); }
     void schedule();
+    // `now`: the screen is brought up to date before this returns.
+    void bring_up_to_date(bool now);
 
     Console& console_;
     ConsoleText console_text_{console_};
     AccessibleEvents accessible_events_{console_text_, this};
     QTimer paint_timer_;
-    std::chrono::steady_clock::time_point paint_due_{};
+    Clock::time_point paint_due_{};
+    Clock::time_point last_flush_ = Clock::time_point::min();
+    bool flush_posted_ = false;  // the immediate flush is on its way
     // Every byte's character cell drawn once, plain (black on white) and
     // selected (white on blue), 256 cells side by side, each when first
     // needed. A row is put together by copying cells into frame_, the
