@@ -3,6 +3,7 @@
 #include "chart/chart_window.h"
 #include "frame/main_window.h"
 #include "frame/qt_host.h"
+#include "qt_console/text_window.h"
 
 #include <QApplication>
 
@@ -57,6 +58,7 @@ int start_console_host(const RunEntry& run, const std::string& /*command_tail*/,
     ChartWindow* chart = nullptr;
     if (const int status = create_windows(*host, show_mode, options, &chart); status != 0)
         return status;
+    host->text_window()->hold_first_picture();
     host->attend_to_events();
     if (run)
         run(host->console(), chart);

@@ -62,13 +62,35 @@ void TextWindow::schedule()
     if (flush_posted_ || paint_timer_.isActive())
         return;
     const Clock::time_point now = Clock::now();
-    if (now >= last_flush_ + FRAME) {
+    if (now >= last_flush_ + FRAME || held_window_) {
         flush_posted_ = true;
         QCoreApplication::postEvent(this, new QEvent(FLUSH_NOW), Qt::HighEventPriority);
         return;
     }
     paint_due_ = last_flush_ + FRAME;
     paint_timer_.start(std::chrono::ceil<std::chrono::milliseconds>(paint_due_ - now));
+}
+
+void TextWindow::hold_first_picture()
+{
+    // A window that comes up empty and fills a moment later looks slow. The
+    // run writes its first line at once; should nothing come, the window is
+    // painted a frame later all the same.
+    QWidget* top = window();
+    if (held_window_ || !top->updatesEnabled() || console_.store().line_count() > 0)
+        return;
+    held_window_ = top;
+    top->setUpdatesEnabled(false);
+    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(FRAME), this,
+                       &TextWindow::release_first_frame);
+}
+
+void TextWindow::release_first_frame()
+{
+    if (QWidget* w = held_window_.data()) {
+        held_window_ = nullptr;
+        w->setUpdatesEnabled(true);  // the whole window is painted with the next paint
+    }
 }
 
 void TextWindow::customEvent(QEvent* event)
@@ -136,6 +158,8 @@ void TextWindow::bring_up_to_date(bool now)
     paint_timer_.stop();
     flush_posted_ = false;
     sync_scroll_bars();
+    if (held_window_ && console_.store().line_count() > 0)
+        release_first_frame();
 
     QWidget* vp = viewport();
     const int rows_visible = vp->height() / line_height_ + 1;
@@ -159,11 +183,15 @@ void TextWindow::bring_up_to_date(bool now)
     }
     // At once: painted and handed to the window system before this returns,
     // the rows scrolled in included.
-    if (now)
-        vp->repaint(damage);
-    else
-        vp->update(damage);
-    last_flush_ = Clock::now();
+    // Nothing reaches the screen while the first picture waits: the next
+    // change is not one that follows a paint.
+    if (!held_window_) {
+        if (now)
+            vp->repaint(damage);
+        else
+            vp->update(damage);
+        last_flush_ = Clock::now();
+    }
 
     dirty_all_ = false;
     dirty_first_ = INT_MAX;

@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 
 #include <array>
@@ -44,6 +45,11 @@ public:
         return paint_timer_.isActive() ? paint_due_ : Clock::time_point::max();
     }
     void update_caption();
+    // Start-up, with the windows shown and no event handled yet: the
+    // top-level window paints nothing until the console's first line is
+    // drawn with it, or a frame has passed, so that its first picture
+    // carries the first prompt.
+    void hold_first_picture();
 
     Console& console() const { return console_; }
     // The text as assistive technology reads it.
@@ -78,6 +84,7 @@ private:
     void schedule();
     // `now`: the screen is brought up to date before this returns.
     void bring_up_to_date(bool now);
+    void release_first_frame();
 
     Console& console_;
     ConsoleText console_text_{console_};
@@ -86,6 +93,9 @@ private:
     Clock::time_point paint_due_{};
     Clock::time_point last_flush_ = Clock::time_point::min();
     bool flush_posted_ = false;  // the immediate flush is on its way
+    // The top-level window whose first picture waits for the console's
+    // first line; null once it is free to paint.
+    QPointer<QWidget> held_window_;
     // Every byte's character cell drawn once, plain (black on white) and
     // selected (white on blue), 256 cells side by side, each when first
     // needed. A row is put together by copying cells into frame_, the

@@ -1,6 +1,7 @@
 // When the console's window paints: a change to a still screen at once, a
 // change within a frame of the last paint at the end of that frame, so that a
-// burst of lines costs one paint per frame. On the offscreen platform.
+// burst of lines costs one paint per frame; the frame's first picture with the
+// first line. On the offscreen platform.
 #include "console/output_record.h"
 #include "frame/main_window.h"
 #include "qt_console/text_window.h"
@@ -112,6 +113,34 @@ TEST_F(TextWindowPaint, ALineAfterARestIsPaintedAtOnceAndABurstOncePerFrame)
     QCoreApplication::processEvents();
     EXPECT_GE(counter.paints, 1);
     EXPECT_LE(counter.paints, 2 + frames) << "paints for a burst of " << frames << " frames";
+}
+
+// Start-up: the frame's first picture waits for the first line and carries
+// it; with no line coming it is painted a frame later all the same.
+TEST_F(TextWindowPaint, TheFirstPictureCarriesTheFirstLine)
+{
+    QWidget* frame = host->frame();
+    PaintCounter counter(text()->viewport());
+    text()->hold_first_picture();
+    const Clock::time_point held = Clock::now();
+    EXPECT_FALSE(frame->updatesEnabled());
+    host->attend_to_events();
+    if (Clock::now() - held < TextWindow::FRAME) {
+        EXPECT_FALSE(frame->updatesEnabled());
+        EXPECT_EQ(counter.paints, 0);
+    }
+
+    write_free_form(console(), {Item::of_text(" ENTER No. OF TIME STEPS")});
+    EXPECT_TRUE(frame->updatesEnabled());
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_EQ(text()->paint_due(), Clock::time_point::max());
+}
+
+TEST_F(TextWindowPaint, TheFirstPictureWaitsAFrameAtMost)
+{
+    text()->hold_first_picture();
+    EXPECT_FALSE(host->frame()->updatesEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host->frame()->updatesEnabled(); }));
 }
 
 }  // namespace
