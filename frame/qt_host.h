@@ -9,9 +9,12 @@
 #include "console/console_host.h"
 #include "qt_console/event_gate.h"
 
+#include <QClipboard>
 #include <QtCore/qnamespace.h>
 
+#include <cstddef>
 #include <memory>
+#include <string>
 
 namespace herd {
 
@@ -58,5 +61,10 @@ private:
 // Clipboard text as the console's single bytes: a character outside Latin-1
 // becomes '?'.
 std::string to_latin1(const QString& text);
+
+// The first `limit` characters of the text on the clipboard or the selection
+// named by `mode`, as single bytes; only those are converted, whatever it
+// holds.
+std::string clipboard_latin1(QClipboard::Mode mode, std::size_t limit);
 
 }  // namespace herd
