@@ -59,11 +59,11 @@ TextWindow::TextWindow(Console& console, QWidget* parent) : QAbstractScrollArea(
 void TextWindow::schedule()
 {
     // Never restarted: a steady stream of lines must still paint every frame.
-    if (flush_posted_ || paint_timer_.isActive())
+    if (paint_due_ != Clock::time_point::max())
         return;
     const Clock::time_point now = Clock::now();
     if (now >= last_flush_ + FRAME || held_window_) {
-        flush_posted_ = true;
+        paint_due_ = Clock::time_point::min();
         QCoreApplication::postEvent(this, new QEvent(FLUSH_NOW), Qt::HighEventPriority);
         return;
     }
@@ -97,7 +97,7 @@ void TextWindow::customEvent(QEvent* event)
 {
     if (event->type() != FLUSH_NOW)
         return QAbstractScrollArea::customEvent(event);
-    if (flush_posted_)
+    if (paint_due_ == Clock::time_point::min())
         bring_up_to_date(true);
 }
 
@@ -156,7 +156,7 @@ void TextWindow::flush()
 void TextWindow::bring_up_to_date(bool now)
 {
     paint_timer_.stop();
-    flush_posted_ = false;
+    paint_due_ = Clock::time_point::max();
     sync_scroll_bars();
     if (held_window_ && console_.store().line_count() > 0)
         release_first_frame();

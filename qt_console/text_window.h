@@ -38,12 +38,7 @@ public:
     void flush();
     // When the pending paint is due: time_point::min() when it is wanted at
     // once, time_point::max() when none is pending.
-    Clock::time_point paint_due() const
-    {
-        if (flush_posted_)
-            return Clock::time_point::min();
-        return paint_timer_.isActive() ? paint_due_ : Clock::time_point::max();
-    }
+    Clock::time_point paint_due() const { return paint_due_; }
     void update_caption();
     // Start-up, with the windows shown and no event handled yet: the
     // top-level window paints nothing until the console's first line is
@@ -90,9 +85,10 @@ private:
     ConsoleText console_text_{console_};
     AccessibleEvents accessible_events_{console_text_, this};
     QTimer paint_timer_;
-    Clock::time_point paint_due_{};
+    // What paint_due() tells, kept up to date here: it is asked at every
+    // attend point. min(): the immediate flush is on its way.
+    Clock::time_point paint_due_ = Clock::time_point::max();
     Clock::time_point last_flush_ = Clock::time_point::min();
-    bool flush_posted_ = false;  // the immediate flush is on its way
     // The top-level window whose first picture waits for the console's
     // first line; null once it is free to paint.
     QPointer<QWidget> held_window_;
