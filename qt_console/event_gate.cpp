@@ -14,8 +14,9 @@ namespace herd {
 
 namespace {
 
-// The clock is read about this often in a run of attend points, and at
-// least once in STRIDE_MAX of them: a paint comes at most that many lines late.
+// In a fast run of attend points the clock is read about this often, and at
+// least once in STRIDE_MAX of them: a due paint is seen that many attend
+// points late at most.
 constexpr EventGate::Clock::duration STRIDE_GAP = std::chrono::microseconds(40);
 constexpr int STRIDE_MAX = 64;
 

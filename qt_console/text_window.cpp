@@ -181,10 +181,10 @@ void TextWindow::bring_up_to_date(bool now)
         damage += cell_rect(shown_caret_row_, shown_caret_pos_);
         damage += cell_rect(console_.caret_row(), console_.caret_pos());
     }
-    // At once: painted and handed to the window system before this returns,
-    // the rows scrolled in included.
-    // Nothing reaches the screen while the first picture waits: the next
-    // change is not one that follows a paint.
+    // `now`: painted and handed to the window system before this returns,
+    // the rows scrolled in included. While the first picture waits nothing
+    // reaches the screen, so the next change does not count as following a
+    // paint.
     if (!held_window_) {
         if (now)
             vp->repaint(damage);
