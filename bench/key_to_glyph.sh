@@ -36,7 +36,7 @@ wait "$HERD_PID" 2>/dev/null || true
 HERD_PID=""
 
 if command -v xterm >/dev/null; then
-    DISPLAY=$E2E_DISPLAY xterm -geometry 80x24+0+0 -e "$herd_term" &
+    DISPLAY=$E2E_DISPLAY xterm -geometry 80x24+0+0 -e "$herd_term" 2>"$E2E_WORK/xterm.log" &
     HERD_PID=$!  # remembered, so the clean-up ends it
     xterm_window=$(wait_window --pid "$HERD_PID") || fail "xterm's window did not appear"
     focus "$xterm_window"
