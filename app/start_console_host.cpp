@@ -4,6 +4,7 @@
 #include "chart/chart_window.h"
 #include "frame/main_window.h"
 #include "frame/qt_host.h"
+#include "qt_console/text_window.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -80,6 +81,7 @@ int start_console_host(const RunEntry& run, const std::string& /*command_tail*/,
         return status;
     close_on_signals(host->frame());
     close_on_session_end(*host);
+    host->text_window()->hold_first_picture();
     host->attend_to_events();
     if (run)
         run(host->console(), chart);

@@ -1,17 +1,30 @@
-// Peak memory of taking a 100 MB clipboard for a paste, of which the console
+// Peak memory of taking a 64 MB clipboard for a paste, of which the console
 // uses the first 1,024 characters. Prints the rise of the peak resident size
-// over what the clipboard itself holds.
-// Run: QT_QPA_PLATFORM=offscreen build/bench/paste_peak
+// over what the process held just before.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/paste_peak
+//     The clipboard is this process's own (as after a Copy in herd): once as
+//     text, once as UTF-8 bytes.
+//   xvfb-run -a build/bench/paste_peak
+//     The clipboard belongs to another process (a child of this one) and
+//     comes over the X connection: once offered as "text/plain;charset=utf-8"
+//     (as GTK programs and web browsers offer text), once as plain text only
+//     (as Qt programs offer it).
 #include "frame/qt_host.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QProcess>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 namespace {
+
+constexpr qsizetype SIZE = 64 * 1024 * 1024;
 
 long status_kb(const char* field)
 {
@@ -33,22 +46,81 @@ bool reset_peak()
     return static_cast<bool>(out);
 }
 
+QMimeData* offer(bool utf8)
+{
+    auto* mime = new QMimeData;
+    if (utf8)
+        mime->setData(QStringLiteral("text/plain;charset=utf-8"), QByteArray(SIZE, 'x'));
+    else
+        mime->setText(QString(SIZE, QLatin1Char('x')));
+    return mime;
+}
+
+bool measure(herd::QtHost& host, const char* label)
+{
+    if (!reset_peak()) {
+        std::fprintf(stderr, "paste_peak: cannot reset the peak (/proc/self/clear_refs)\n");
+        return false;
+    }
+    const long before = status_kb("VmRSS");
+    QElapsedTimer clock;
+    clock.start();
+    const std::string text = host.clipboard_text();
+    const long peak = status_kb("VmHWM");
+    std::printf("%s: %zu bytes converted in %lld ms; resident before %ld kB, peak %ld kB, rise %ld kB\n", label,
+                text.size(), static_cast<long long>(clock.elapsed()), before, peak, peak - before);
+    return text.size() == static_cast<std::size_t>(herd::Console::PASTE_LIMIT);
+}
+
+// The child that owns the clipboard until it is killed.
+int own(bool utf8)
+{
+    QGuiApplication::clipboard()->setMimeData(offer(utf8));
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "own")
+        return own(std::string(argv[2]) == "utf8");
+
     herd::QtHost host;
-    constexpr qsizetype SIZE = 100'000'000;
-    QGuiApplication::clipboard()->setText(QString(SIZE, QLatin1Char('x')));
-    if (!reset_peak()) {
-        std::fprintf(stderr, "paste_peak: cannot reset the peak (/proc/self/clear_refs)\n");
-        return 1;
+    std::printf("clipboard of %lld characters, on the %s platform\n", static_cast<long long>(SIZE),
+                qPrintable(QGuiApplication::platformName()));
+    bool ok = true;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        for (bool utf8 : {false, true}) {
+            QGuiApplication::clipboard()->setMimeData(offer(utf8));
+            ok = measure(host, utf8 ? "own clipboard, UTF-8 bytes" : "own clipboard, text") && ok;
+            QGuiApplication::clipboard()->clear();
+        }
+        return ok ? 0 : 1;
     }
-    const long before = status_kb("VmRSS");
-    const std::string text = host.clipboard_text();
-    const long peak = status_kb("VmHWM");
-    std::printf("clipboard of %lld characters: %zu bytes converted\n", static_cast<long long>(SIZE), text.size());
-    std::printf("resident before %ld kB, peak while converting %ld kB, rise %ld kB\n", before, peak, peak - before);
-    return 0;
+    int claims = 0;
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [&] { ++claims; });
+    for (bool utf8 : {true, false}) {
+        const int claims_before = claims;
+        QProcess owner;
+        owner.start(QCoreApplication::applicationFilePath(), {QStringLiteral("own"), utf8 ? "utf8" : "plain"});
+        if (!owner.waitForReadyRead(30000)) {
+            std::fprintf(stderr, "paste_peak: the clipboard's owner did not start\n");
+            return 1;
+        }
+        // The owner's claim reaches us as an event.
+        QElapsedTimer wait;
+        wait.start();
+        while (claims == claims_before && wait.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ok = measure(host, utf8 ? "another program's clipboard, offered as UTF-8"
+                                : "another program's clipboard, plain text only") &&
+             ok;
+        owner.kill();
+        owner.waitForFinished();
+    }
+    return ok ? 0 : 1;
 }

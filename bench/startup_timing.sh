@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Start-up of herd against a trivial Qt window, side by side on one X server:
-# the wall time from launching each program to its first painted frame.
+# the wall time from launching each program to its first painted frame, and
+# to the moment the screen shows what the program first has to show (herd's
+# first prompt, the trivial window's empty window).
 #
-#   bench/startup_timing.sh [BUILD_DIR]   (default: build; needs HERD_BENCHMARKS=ON;
+#   bench/startup_timing.sh [BUILD_DIR]   (default: build; needs HERD_BENCHMARKS=ON
+#                                          and the XTest development files;
 #                                          HERD_STARTUP_RUNS runs of each, 25 by default)
 #
-# Both programs get the same preloaded probe (first_frame_probe.so), which
-# notes the moment a program first hands a window's pixels to the X server;
-# the clock starts just before the program is launched, so loading the
-# libraries counts as well. The runs alternate between the two programs, so a
-# busy moment of the machine costs both alike; the first run of each warms the
-# caches and is not counted. Printed: every run, the medians and their ratio.
+# screen_timing launches a program and polls the X server's pixels until they
+# show that program's picture, kept from its first run once its screen had
+# stood still for a second: for herd the frame with the first prompt and the
+# caret under it. Both programs get the same preloaded probe
+# (first_frame_probe.so), which notes the moment a program first hands a
+# window's pixels to the X server; the clock starts just before the program
+# is launched, so loading the libraries counts as well. The runs alternate
+# between the two programs, so a busy moment of the machine costs both alike;
+# the first run of each makes its picture, warms the caches and is not
+# counted. Printed: every run, the medians and their ratios.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,53 +25,69 @@ build=${1:-$root/build}
 herd=$build/herd
 trivial=$build/bench/trivial_window
 probe=$build/bench/first_frame_probe.so
+timing=$build/bench/screen_timing
 runs=${HERD_STARTUP_RUNS:-25}
 
-for f in "$herd" "$trivial" "$probe"; do
-    [[ -e $f ]] || { echo "missing $f (configure with -DHERD_BENCHMARKS=ON and build)" >&2; exit 1; }
+for f in "$herd" "$trivial" "$probe" "$timing"; do
+    [[ -e $f ]] || { echo "missing $f (configure with -DHERD_BENCHMARKS=ON, install libxtst-dev, build)" >&2; exit 1; }
 done
 
 source "$root/tests/e2e/lib.sh"
 e2e_init "$herd" "${TMPDIR:-/tmp}"
 mkdir -p -m 700 "$E2E_WORK/runtime"
 
-# first_frame PROGRAM: seconds from launch to its first painted frame.
-first_frame() {
-    local stamp=$E2E_WORK/frame start pid deadline=$((SECONDS + E2E_TIMEOUT))
+# start_up PROGRAM: "FIRST_FRAME ON_SCREEN", seconds from launch to its first
+# painted frame and to its picture on the screen.
+start_up() {
+    local stamp=$E2E_WORK/frame picture=$E2E_WORK/$(basename "$1").picture times
     rm -f "$stamp"
-    start=$EPOCHREALTIME
-    env DISPLAY="$E2E_DISPLAY" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$E2E_WORK/runtime" \
-        LD_PRELOAD="$probe" HERD_FIRST_FRAME_FILE="$stamp" "$1" >/dev/null 2>&1 &
-    pid=$!
-    until [[ -s $stamp ]]; do
-        ((SECONDS < deadline)) || { kill "$pid"; fail "$1 painted no frame"; }
-        sleep 0.05
-    done
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    awk -v a="$start" -v b="$(cat "$stamp")" 'BEGIN { printf "%.4f", b - a }'
+    times=$(env DISPLAY="$E2E_DISPLAY" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$E2E_WORK/runtime" \
+        LD_PRELOAD="$probe" HERD_FIRST_FRAME_FILE="$stamp" "$timing" launch "$picture" "$1" 2>&1) ||
+        fail "$1: $times"
+    [[ -s $stamp ]] || fail "$1 painted no frame"
+    read -r launched shown <<<"$times"
+    awk -v a="$launched" -v f="$(cat "$stamp")" -v s="$shown" 'BEGIN { printf "%.4f %.4f", f - a, s - a }'
 }
 
 median() {
     printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-first_frame "$trivial" >/dev/null
-first_frame "$herd" >/dev/null
-herd_times=() trivial_times=()
+# The pictures, from a run of each that is not counted.
+start_up "$trivial" >/dev/null
+start_up "$herd" >/dev/null
+herd_frame=() herd_shown=() trivial_frame=() trivial_shown=()
+run() {
+    local f s
+    read -r f s <<<"$(start_up "$1")"
+    if [[ $1 == "$herd" ]]; then
+        herd_frame+=("$f") herd_shown+=("$s")
+    else
+        trivial_frame+=("$f") trivial_shown+=("$s")
+    fi
+}
 for ((i = 0; i < runs; i++)); do
     if ((i % 2)); then
-        herd_times+=("$(first_frame "$herd")")
-        trivial_times+=("$(first_frame "$trivial")")
+        run "$herd"
+        run "$trivial"
     else
-        trivial_times+=("$(first_frame "$trivial")")
-        herd_times+=("$(first_frame "$herd")")
+        run "$trivial"
+        run "$herd"
     fi
 done
 
-h=$(median "${herd_times[@]}")
-t=$(median "${trivial_times[@]}")
+report() {
+    local h t
+    h=$(median "${@:3:$1}")
+    t=$(median "${@:$(($1 + 3))}")
+    awk -v h="$h" -v t="$t" -v what="$2" 'BEGIN { printf "  %s: herd %.4f, trivial window %.4f, ratio %.2f\n", what, h, t, h / t }'
+}
 echo "launch to first painted frame, $runs runs each (seconds):"
-echo "  herd:           ${herd_times[*]}"
-echo "  trivial window: ${trivial_times[*]}"
-awk -v h="$h" -v t="$t" 'BEGIN { printf "  median: herd %.4f, trivial window %.4f, ratio %.2f\n", h, t, h / t }'
+echo "  herd:           ${herd_frame[*]}"
+echo "  trivial window: ${trivial_frame[*]}"
+echo "launch to the first prompt on screen (the trivial window: to its window on screen):"
+echo "  herd:           ${herd_shown[*]}"
+echo "  trivial window: ${trivial_shown[*]}"
+echo "medians:"
+report "$runs" "first painted frame" "${herd_frame[@]}" "${trivial_frame[@]}"
+report "$runs" "on screen          " "${herd_shown[@]}" "${trivial_shown[@]}"

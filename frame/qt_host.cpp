@@ -11,7 +11,10 @@
 #include <QClipboard>
 #include <QFile>
 #include <QMessageBox>
+#include <QMimeData>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <new>
 
@@ -74,14 +77,37 @@ void QtHost::console_changed(unsigned what, int first_line, int last_line)
     text_window_->note_change(what, first_line, last_line);
 }
 
+std::string clipboard_latin1(QClipboard::Mode mode, std::size_t limit)
+{
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData(mode);
+    if (mime == nullptr)
+        return {};
+    const qsizetype most = static_cast<qsizetype>(std::min<std::size_t>(limit, INT_MAX / 4));
+    std::string out;
+    // Text offered as UTF-8 comes over as those bytes, never made into a
+    // QString: only the bytes of the first `limit` characters are decoded. A
+    // character takes one to four bytes, or one when it is not valid UTF-8,
+    // so 4 * limit bytes hold at least `limit` characters, and a character
+    // cut at the end lies past what is used.
+    if (const QString utf8 = QStringLiteral("text/plain;charset=utf-8"); mime->hasFormat(utf8)) {
+        const QByteArray bytes = mime->data(utf8);
+        out = to_latin1(QString::fromUtf8(bytes.first(std::min(bytes.size(), 4 * most))));
+    } else {
+        // Plain text without a character set is decoded by Qt itself, which
+        // it does for QMimeData::data() as well (and encodes again as UTF-8):
+        // the text is taken as it is, shared, and only its first characters
+        // are converted. A character takes one or two UTF-16 units.
+        out = to_latin1(mime->text().left(2 * most));
+    }
+    if (out.size() > limit)
+        out.resize(limit);
+    return out;
+}
+
 std::string QtHost::clipboard_text()
 {
-    // A paste uses at most Console::PASTE_LIMIT characters, so only those are
-    // converted, whatever the clipboard holds. A character takes one or two
-    // UTF-16 units: twice the limit in units holds at least the limit in
-    // characters, and a pair cut at the end lies past what is used.
-    const QString text = QGuiApplication::clipboard()->text();
-    return to_latin1(text.left(2 * Console::PASTE_LIMIT));
+    // A paste uses at most Console::PASTE_LIMIT characters.
+    return clipboard_latin1(QClipboard::Clipboard, Console::PASTE_LIMIT);
 }
 
 void QtHost::set_clipboard_text(std::string_view text)

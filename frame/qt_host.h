@@ -9,9 +9,12 @@
 #include "console/console_host.h"
 #include "qt_console/event_gate.h"
 
+#include <QClipboard>
 #include <QtCore/qnamespace.h>
 
+#include <cstddef>
 #include <memory>
+#include <string>
 
 namespace herd {
 
@@ -54,5 +57,10 @@ private:
     std::unique_ptr<MainWindow> frame_;
     TextWindow* text_window_ = nullptr;  // owned by the frame's client area
 };
+
+// The first `limit` characters of the text on the clipboard or the selection
+// named by `mode`, as single bytes; only those are converted, whatever it
+// holds.
+std::string clipboard_latin1(QClipboard::Mode mode, std::size_t limit);
 
 }  // namespace herd

@@ -8,9 +8,17 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 namespace herd {
 
 namespace {
+
+// In a fast run of attend points the clock is read about this often, and at
+// least once in STRIDE_MAX of them: a due paint is seen that many attend
+// points late at most.
+constexpr EventGate::Clock::duration STRIDE_GAP = std::chrono::microseconds(40);
+constexpr int STRIDE_MAX = 64;
 
 bool is_input(QEvent::Type t)
 {
@@ -82,9 +90,24 @@ bool EventGate::something_due()
         return true;
     if (input_counter_() != input_seen_)
         return true;
+    const Clock::time_point deadline = deadline_ ? deadline_() : Clock::time_point::max();
+    if (deadline == Clock::time_point::min())
+        return true;
+    // A deadline new since the last read is looked at now; otherwise the
+    // clock waits for the end of its stride.
+    if (deadline == deadline_seen_ && ++since_read_ < stride_)
+        return false;
+    deadline_seen_ = deadline;
+    since_read_ = 0;
     const Clock::time_point now = Clock::now();
+    const Clock::duration gap = now - last_read_;
+    last_read_ = now;
+    if (gap < STRIDE_GAP / 2)
+        stride_ = std::min(2 * stride_, STRIDE_MAX);
+    else if (gap > 2 * STRIDE_GAP)
+        stride_ = 1;
     // The regular look catches timers nobody told us about within a frame.
-    return now >= next_look_ || (deadline_ && now >= deadline_());
+    return now >= next_look_ || now >= deadline;
 }
 
 void EventGate::attend()
@@ -100,7 +123,12 @@ void EventGate::attend()
     // for); that is taken at once, not a frame later.
     for (int pass = 0; pass < 3 && run_batch(QEventLoop::AllEvents); ++pass) {
     }
-    next_look_ = Clock::now() + FRAME;
+    last_read_ = Clock::now();
+    next_look_ = last_read_ + FRAME;
+    // What follows a look (a key's paint, the rest of a burst) is not the
+    // steady stream the stride was sized for.
+    stride_ = 1;
+    since_read_ = 0;
 }
 
 void EventGate::wait()

@@ -11,7 +11,10 @@
 // Attending when nothing is pending costs next to nothing: input can only come
 // through the X connection, and the bytes read from it are counted by libxcb;
 // while that count stands still and no paint or timer is due, no event is
-// waiting for us.
+// waiting for us. Whether a paint or timer is due takes the clock, and the
+// attend points of a fast run come far closer together than the clock needs
+// reading: it is read once in a stride of attend points, the stride sized so
+// that a read falls every few tens of microseconds.
 #pragma once
 
 #include <QEventLoop>
@@ -51,7 +54,8 @@ public:
     void wait();
 
     // The time by which something on screen must be drawn (the text window's
-    // pending paint); Clock::time_point::max() when nothing is.
+    // pending paint); Clock::time_point::min() when at once,
+    // Clock::time_point::max() when nothing is.
     void set_deadline_source(std::function<Clock::time_point()> source) { deadline_ = std::move(source); }
     // What tells that input may have come in: a count that moves whenever
     // anything arrives. By default the bytes read from the X connection; with
@@ -83,6 +87,12 @@ private:
     int replay_level_ = 0;         // the loop level a replay delivers at
     std::uint64_t input_seen_ = 0;
     Clock::time_point next_look_{};
+    // The clock's stride: attend points between two reads, and the state
+    // read last.
+    int stride_ = 1;
+    int since_read_ = 0;
+    Clock::time_point last_read_{};
+    Clock::time_point deadline_seen_ = Clock::time_point::max();
 };
 
 }  // namespace herd

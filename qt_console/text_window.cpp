@@ -3,6 +3,8 @@
 #include "qt_console/fixed_font.h"
 #include "qt_console/key_translation.h"
 
+#include <QCoreApplication>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -18,8 +20,11 @@ namespace herd {
 
 namespace {
 
-// One display frame: lines written faster than this share a paint.
-constexpr int PAINT_INTERVAL_MS = 16;
+// The flush of a change that comes to a still screen. Posted, so that it
+// runs once the key, command or console call that made the change is over
+// (one call makes several changes: a line, then the view that follows it),
+// in whatever event loop is running, a dialog's too.
+const QEvent::Type FLUSH_NOW = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 // Control codes have no glyph of fixed width; they keep their column blank so
 // the columns after them still line up.
@@ -48,7 +53,6 @@ TextWindow::TextWindow(Console& console, QWidget* parent) : QAbstractScrollArea(
 
     paint_timer_.setSingleShot(true);
     paint_timer_.setTimerType(Qt::PreciseTimer);  // its due time is what the attend points look at
-    paint_timer_.setInterval(PAINT_INTERVAL_MS);
     connect(&paint_timer_, &QTimer::timeout, this, &TextWindow::flush);
     install_text_window_accessible();
 }
@@ -56,10 +60,46 @@ TextWindow::TextWindow(Console& console, QWidget* parent) : QAbstractScrollArea(
 void TextWindow::schedule()
 {
     // Never restarted: a steady stream of lines must still paint every frame.
-    if (!paint_timer_.isActive()) {
-        paint_timer_.start();
-        paint_due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(PAINT_INTERVAL_MS);
+    if (paint_due_ != Clock::time_point::max())
+        return;
+    const Clock::time_point now = Clock::now();
+    if (now >= last_flush_ + FRAME || held_window_) {
+        paint_due_ = Clock::time_point::min();
+        QCoreApplication::postEvent(this, new QEvent(FLUSH_NOW), Qt::HighEventPriority);
+        return;
     }
+    paint_due_ = last_flush_ + FRAME;
+    paint_timer_.start(std::chrono::ceil<std::chrono::milliseconds>(paint_due_ - now));
+}
+
+void TextWindow::hold_first_picture()
+{
+    // A window that comes up empty and fills a moment later looks slow. The
+    // run writes its first line at once; should nothing come, the window is
+    // painted a frame later all the same.
+    QWidget* top = window();
+    if (held_window_ || !top->updatesEnabled() || console_.store().line_count() > 0)
+        return;
+    held_window_ = top;
+    top->setUpdatesEnabled(false);
+    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(FRAME), this,
+                       &TextWindow::release_first_frame);
+}
+
+void TextWindow::release_first_frame()
+{
+    if (QWidget* w = held_window_.data()) {
+        held_window_ = nullptr;
+        w->setUpdatesEnabled(true);  // the whole window is painted with the next paint
+    }
+}
+
+void TextWindow::customEvent(QEvent* event)
+{
+    if (event->type() != FLUSH_NOW)
+        return QAbstractScrollArea::customEvent(event);
+    if (paint_due_ == Clock::time_point::min())
+        bring_up_to_date(true);
 }
 
 void TextWindow::note_change(unsigned what, int first_line, int last_line)
@@ -111,8 +151,16 @@ QRect TextWindow::cell_rect(int line, int pos) const
 
 void TextWindow::flush()
 {
+    bring_up_to_date(false);
+}
+
+void TextWindow::bring_up_to_date(bool now)
+{
     paint_timer_.stop();
+    paint_due_ = Clock::time_point::max();
     sync_scroll_bars();
+    if (held_window_ && console_.store().line_count() > 0)
+        release_first_frame();
 
     QWidget* vp = viewport();
     const int rows_visible = vp->height() / line_height_ + 1;
@@ -123,15 +171,27 @@ void TextWindow::flush()
 
     if (!all && dy != 0)
         vp->scroll(0, -dy * line_height_);  // the rows kept are moved, not drawn again
+    QRegion damage;
     if (all) {
-        vp->update();
+        damage = vp->rect();
     } else {
         const int lo = std::max(dirty_first_, first_row);
         const int hi = std::min(dirty_last_, first_row + rows_visible - 1);
         if (lo <= hi)
-            vp->update(QRect(0, (lo - first_row) * line_height_, vp->width(), (hi - lo + 1) * line_height_));
-        vp->update(cell_rect(shown_caret_row_, shown_caret_pos_));
-        vp->update(cell_rect(console_.caret_row(), console_.caret_pos()));
+            damage += QRect(0, (lo - first_row) * line_height_, vp->width(), (hi - lo + 1) * line_height_);
+        damage += cell_rect(shown_caret_row_, shown_caret_pos_);
+        damage += cell_rect(console_.caret_row(), console_.caret_pos());
+    }
+    // `now`: painted and handed to the window system before this returns,
+    // the rows scrolled in included. While the first picture waits nothing
+    // reaches the screen, so the next change does not count as following a
+    // paint.
+    if (!held_window_) {
+        if (now)
+            vp->repaint(damage);
+        else
+            vp->update(damage);
+        last_flush_ = Clock::now();
     }
 
     dirty_all_ = false;

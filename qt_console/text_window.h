@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 
 #include <array>
@@ -23,17 +24,27 @@ class TextWindow : public QAbstractScrollArea {
 public:
     explicit TextWindow(Console& console, QWidget* parent = nullptr);
 
-    // What the console reported; drawn when the paint timer fires, so a burst
-    // of lines within one display frame costs one paint.
+    using Clock = std::chrono::steady_clock;
+    // Lines written faster than this share a paint.
+    static constexpr Clock::duration FRAME = std::chrono::milliseconds(16);
+
+    // What the console reported. When the screen has been still for a frame
+    // the change is drawn as soon as the event or console call that made it
+    // is over (a key is on screen at once); a change within a frame of the
+    // last paint waits for the end of that frame, so a burst of lines costs
+    // one paint per frame.
     void note_change(unsigned what, int first_line, int last_line);
     // Bring scroll bars and screen up to the console now (the timer's work).
     void flush();
-    // When the pending paint is due; time_point::max() when none is.
-    std::chrono::steady_clock::time_point paint_due() const
-    {
-        return paint_timer_.isActive() ? paint_due_ : std::chrono::steady_clock::time_point::max();
-    }
+    // When the pending paint is due: time_point::min() when it is wanted at
+    // once, time_point::max() when none is pending.
+    Clock::time_point paint_due() const { return paint_due_; }
     void update_caption();
+    // Start-up, with the windows shown and no event handled yet: the
+    // top-level window paints nothing until the console's first line is
+    // drawn with it, or a frame has passed, so that its first picture
+    // carries the first prompt.
+    void hold_first_picture();
 
     Console& console() const { return console_; }
     // The text as assistive technology reads it.
@@ -47,6 +58,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void customEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -65,12 +77,21 @@ private:
     QRect cell_rect(int line, int pos) const;
     void mark_all() { dirty_all_ = true; schedule(); }
     void schedule();
+    // `now`: the screen is brought up to date before this returns.
+    void bring_up_to_date(bool now);
+    void release_first_frame();
 
     Console& console_;
     ConsoleText console_text_{console_};
     AccessibleEvents accessible_events_{console_text_, this};
     QTimer paint_timer_;
-    std::chrono::steady_clock::time_point paint_due_{};
+    // What paint_due() tells, kept up to date here: it is asked at every
+    // attend point. min(): the immediate flush is on its way.
+    Clock::time_point paint_due_ = Clock::time_point::max();
+    Clock::time_point last_flush_ = Clock::time_point::min();
+    // The top-level window whose first picture waits for the console's
+    // first line; null once it is free to paint.
+    QPointer<QWidget> held_window_;
     // Every byte's character cell drawn once, plain (black on white) and
     // selected (white on blue), 256 cells side by side, each when first
     // needed. A row is put together by copying cells into frame_, the

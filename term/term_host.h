@@ -1,24 +1,35 @@
 // The console on standard streams, for pipes and scripts: output records go
 // to standard output and the error stream (stop line, run-time error report)
-// to standard error, a line at a time; typed lines come from standard input.
+// to standard error; typed lines come from standard input. On a terminal
+// standard output is written a line at a time; into a pipe or a file in
+// blocks, emptied before every read (a prompt is out before its answer is
+// awaited), before anything goes to standard error (the two keep their order
+// where they meet) and at the end.
 #pragma once
 
 #include "console/console_host.h"
 #include "console/line_source.h"
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 namespace herd {
 
 // Typed lines read from a stream; it runs dry at the stream's end.
+// `before_read` is called before each line is read.
 class StreamLineSource : public LineSource {
 public:
-    explicit StreamLineSource(std::FILE* in) : in_(in) {}
+    explicit StreamLineSource(std::FILE* in, std::function<void()> before_read = {})
+        : in_(in), before_read_(std::move(before_read))
+    {
+    }
 
     int next_line(char* buffer, int room) override;
 
 private:
     std::FILE* in_;
+    std::function<void()> before_read_;
 };
 
 class TermHost : public ConsoleHost {
@@ -26,7 +37,12 @@ public:
     // The exit status when standard output cannot be written.
     static constexpr int OUTPUT_FAILED = 1;
 
-    TermHost(std::FILE* in, std::FILE* out, std::FILE* err) : lines_(in), out_(out), err_(err) {}
+    // The size of the blocks written into a pipe or a file.
+    static constexpr std::size_t BLOCK = 64 * 1024;
+
+    // Before anything has been written to `out`: it is given its block
+    // buffer here.
+    TermHost(std::FILE* in, std::FILE* out, std::FILE* err);
 
     // Standard input, for Console::set_line_source.
     LineSource* line_source() { return &lines_; }
@@ -48,9 +64,11 @@ public:
     // moves them to standard error, and drops the table's own lines, which
     // it writes as CSV instead); nullptr drops them.
     void send_records_to(std::FILE* f) { records_ = f; }
-    // One line and its line end to `f`; flushed when a person may be waiting
-    // for it.
-    void write_line(std::FILE* f, std::string_view line, bool flush);
+    // One line and its line end to `f`. `at_once`: a person may be waiting
+    // for it, so on a terminal it goes out now.
+    void write_line(std::FILE* f, std::string_view line, bool at_once);
+    // What standard output holds goes out now.
+    void flush_output();
 
 private:
     // One line on standard error saying why, then OUTPUT_FAILED.
@@ -60,6 +78,7 @@ private:
     std::FILE* out_;
     std::FILE* err_;
     std::FILE* records_ = out_;
+    bool line_by_line_ = false;  // standard output is a terminal
 };
 
 }  // namespace herd

@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -216,6 +223,154 @@ TEST(HerdTerm, SummaryStandsInForTheTable)
     const Result failed = run("2\nx\n", "--summary");
     EXPECT_EQ(failed.out, "");
     EXPECT_EQ(failed.status, 255);
+}
+
+// herd-term on the far end of a pipe or a terminal, driven as a person would:
+// each answer is written only once its prompt has arrived.
+class Conversation {
+public:
+    enum class Via { pipe, terminal };
+
+    explicit Conversation(Via via)
+    {
+        int to[2] = {-1, -1}, from[2] = {-1, -1};
+        if (via == Via::pipe) {
+            if (::pipe(to) != 0 || ::pipe(from) != 0)
+                return;
+        } else {
+            // A raw terminal: no echo of the answers, no carriage returns added.
+            termios raw{};
+            ::cfmakeraw(&raw);
+            if (::openpty(&from[0], &from[1], nullptr, &raw, nullptr) != 0)
+                return;
+            to[0] = ::dup(from[1]);
+            to[1] = ::dup(from[0]);
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(to[0], 0);
+            ::dup2(from[1], 1);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            ::closefrom(3);
+            ::execl(HERD_TERM, HERD_TERM, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(to[0]);
+        ::close(from[1]);
+        in_ = to[1];
+        out_ = from[0];
+    }
+    ~Conversation()
+    {
+        if (in_ >= 0)
+            ::close(in_);
+        if (out_ >= 0)
+            ::close(out_);
+        if (pid_ > 0 && status_ == -1000) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool started() const { return pid_ > 0 && in_ >= 0 && out_ >= 0; }
+
+    // Reads until `text` has come, whatever came before it in `heard`;
+    // false when it has not within a few seconds (herd-term waits for its
+    // answer with the prompt still held back).
+    bool await(const std::string& text)
+    {
+        while (heard.find(text) == std::string::npos) {
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, 5000) <= 0)
+                return false;
+            char buf[4096];
+            const ssize_t n = ::read(out_, buf, sizeof buf);
+            if (n <= 0)
+                return false;
+            heard.append(buf, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    void answer(const std::string& line) { ASSERT_EQ(::write(in_, line.data(), line.size()), static_cast<ssize_t>(line.size())); }
+    int finish()
+    {
+        ::close(in_);
+        in_ = -1;
+        int raw = 0;
+        ::waitpid(pid_, &raw, 0);
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(out_, buf, sizeof buf)) > 0)  // a terminal's end reads as EIO
+            heard.append(buf, static_cast<std::size_t>(n));
+        return status_;
+    }
+
+    std::string heard;
+
+private:
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    int status_ = -1000;
+};
+
+TEST(HerdTerm, EveryPromptIsOutBeforeItsAnswerIsAwaited)
+{
+    struct {
+        const char* label;
+        Conversation::Via via;
+    } const cases[] = {{"pipe", Conversation::Via::pipe}, {"terminal", Conversation::Via::terminal}};
+    const std::string prompts[] = {
+        "  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN\n", "  MOTHERS AGE WHEN FEMALE CALF   2  IS BORN\n",
+        "  MOTHERS AGE WHEN FEMALE CALF   3  IS BORN\n", "  MOTHERS AGE WHEN MALE CALF   1  IS BORN\n",
+        "  MOTHERS AGE WHEN MALE CALF   2  IS BORN\n",   "  MOTHERS AGE WHEN MALE CALF   3  IS BORN\n",
+        STEPS,
+    };
+    const char* answers[] = {"2\n", "3\n", "4\n", "2\n", "3\n", "4\n", "3\n"};
+    for (const auto& c : cases) {
+        Conversation talk(c.via);
+        ASSERT_TRUE(talk.started()) << c.label;
+        for (int i = 0; i < 7; ++i) {
+            ASSERT_TRUE(talk.await(prompts[i])) << c.label << ": no prompt " << i + 1 << " before its answer; heard "
+                                                << talk.heard;
+            talk.answer(answers[i]);
+        }
+        EXPECT_EQ(talk.finish(), 0) << c.label;
+        EXPECT_EQ(talk.heard, PROMPTS_F + PROMPTS_M + STEPS + HEADING +
+                                  "          1          1          1          2\n"
+                                  "          2          2          2          4\n"
+                                  "          3          3          3          6\n")
+            << c.label;
+    }
+}
+
+// Both streams into one pipe: the table written in blocks still comes whole
+// before the stop line or the report on standard error.
+TEST(HerdTerm, StandardOutputAndErrorInOnePipeKeepTheirOrder)
+{
+    const std::string answers = "2\n3\n4\n2\n3\n4\n";
+    for (const char* options : {"", "--csv"}) {
+        // Some 3,000 rows: more than one block.
+        const Result apart = run(answers + "3000\n", options);
+        const Result together = herd::test::run_program(std::string("{ '") + HERD_TERM + "' " + options + " 2>&1; }",
+                                                        answers + "3000\n");
+        ASSERT_GT(apart.out.size(), 64u * 1024) << options;
+        ASSERT_EQ(apart.err.substr(apart.err.size() - 8), " STOP  \n") << options;
+        EXPECT_EQ(together.status, 0) << options;
+        const std::string dialogue = apart.err.substr(0, apart.err.size() - 8);  // --csv only
+        const std::string expected = dialogue + apart.out + " STOP  \n";
+        // Where they part, not the whole 100 kB.
+        const auto diverge = std::mismatch(expected.begin(), expected.end(), together.out.begin(), together.out.end());
+        EXPECT_TRUE(diverge.first == expected.end() && diverge.second == together.out.end())
+            << options << ": apart at byte " << diverge.first - expected.begin() << ": expected \""
+            << expected.substr(static_cast<std::size_t>(diverge.first - expected.begin()), 60) << "\", got \""
+            << together.out.substr(static_cast<std::size_t>(diverge.second - together.out.begin()), 60) << "\"";
+    }
+    const Result report = herd::test::run_program(std::string("{ '") + HERD_TERM + "' 2>&1; }", "2\nx\n");
+    EXPECT_EQ(report.out, "  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN\n"
+                          "  MOTHERS AGE WHEN FEMALE CALF   2  IS BORN\n"
+                          "? MOLVANE Runtime Error:\n? Illegal character in numeric input\n? READ(UNIT=*,...\n");
 }
 
 }  // namespace
