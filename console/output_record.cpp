@@ -44,19 +44,21 @@ int number_text(Console& con, std::int32_t v, int min_digits)
     min_digits = std::clamp(min_digits, 1, static_cast<int>(NUMBER_TEXT_SIZE) - 2);
     // The magnitude in unsigned arithmetic: -2147483648 has no int32 negation.
     std::uint32_t m = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-    char digits[16];
-    int n = 0;
+    // Built from its end in a local array and copied once: a byte at a time
+    // into the buffer would store its size after every digit.
+    char text[NUMBER_TEXT_SIZE];
+    char* const end = text + NUMBER_TEXT_SIZE;
+    char* p = end;
     do {
-        digits[n++] = static_cast<char>('0' + m % 10);
+        *--p = static_cast<char>('0' + m % 10);
         m /= 10;
     } while (m != 0);
-    num.clear();
+    while (end - p < min_digits)
+        *--p = '0';
     if (v < 0)
-        num.push_back('-');
-    for (int pad = n; pad < min_digits; ++pad)
-        num.push_back('0');
-    while (n > 0)
-        num.push_back(digits[--n]);
+        *--p = '-';
+    num.clear();
+    num.append(p, static_cast<std::size_t>(end - p));
     return static_cast<int>(num.size());
 }
 
@@ -112,8 +114,12 @@ void put_integer_field(Console& con, std::int32_t v, int width, int min_digits)
             rec.push_back('*');
         return;
     }
-    for (int i = n; i < width; ++i)
-        rec.push_back(' ');
+    static constexpr char BLANKS[] = "                                ";
+    for (int pad = width - n; pad > 0;) {
+        const int run = std::min(pad, static_cast<int>(sizeof BLANKS - 1));
+        rec.append(BLANKS, static_cast<std::size_t>(run));
+        pad -= run;
+    }
     rec.append(ConsoleParts::output(con).number().data(), static_cast<std::size_t>(n));
 }
 
