@@ -4,6 +4,7 @@
 #include "frame/framework_name.h"
 #include "frame/save_dialog.h"
 #include "projection/growth_figures.h"
+#include "qt_console/display_frame.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -28,7 +29,7 @@ namespace herd {
 namespace {
 
 // One display frame, as for the console's text window.
-constexpr int PAINT_INTERVAL_MS = 16;
+constexpr int PAINT_INTERVAL_MS = static_cast<int>(DISPLAY_FRAME.count());
 constexpr qint64 PAINT_SHARE_INVERSE = 30;
 // Even a very slow paint leaves the chart at four frames a second.
 constexpr int MAX_PAINT_INTERVAL_MS = 250;

@@ -17,6 +17,8 @@
 // that a read falls every few tens of microseconds.
 #pragma once
 
+#include "qt_console/display_frame.h"
+
 #include <QEventLoop>
 #include <QObject>
 #include <QPointer>
@@ -37,7 +39,7 @@ public:
     using Clock = std::chrono::steady_clock;
     // Lines written in a burst share a paint; no event waits longer than this
     // for a full look at the queue.
-    static constexpr Clock::duration FRAME = std::chrono::milliseconds(16);
+    static constexpr Clock::duration FRAME = DISPLAY_FRAME;
 
     // `read_pending` tells whether a read waits for its Enter. The gate filters
     // the application's events for as long as it lives.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "console/console.h"
+#include "qt_console/display_frame.h"
 #include "qt_console/text_window_accessible.h"
 
 #include <QAbstractScrollArea>
@@ -26,7 +27,7 @@ public:
 
     using Clock = std::chrono::steady_clock;
     // Lines written faster than this share a paint.
-    static constexpr Clock::duration FRAME = std::chrono::milliseconds(16);
+    static constexpr Clock::duration FRAME = DISPLAY_FRAME;
 
     // What the console reported. When the screen has been still for a frame
     // the change is drawn as soon as the event or console call that made it
