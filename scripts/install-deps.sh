@@ -17,6 +17,7 @@ run_packages=(
   qt6-svg-dev
   libgl-dev
   pkg-config
+  qt6-wayland
 )
 test_packages=(
   qt6-svg-dev
@@ -36,6 +37,9 @@ test_packages=(
   dbus
   at-spi2-core
   python3-pyatspi
+  sway
+  wtype
+  grim
 )
 
 case $need in
