@@ -3,6 +3,7 @@
 #include "frame/main_window.h"
 #include "frame/no_close_button_style.h"
 #include "frame/save_dialog.h"
+#include "qt_console/clipboard_text.h"
 #include "qt_console/text_window.h"
 
 #include <QApplication>
@@ -23,15 +24,6 @@ QString from_bytes(std::string_view s)
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 }  // namespace
-
-std::string to_latin1(const QString& text)
-{
-    std::string out;
-    out.reserve(static_cast<std::size_t>(text.size()));
-    for (char32_t c : text.toUcs4())
-        out.push_back(c <= 0xFF ? static_cast<char>(static_cast<unsigned char>(c)) : '?');
-    return out;
-}
 
 QtHost::QtHost() : gate_([this] { return console_.read_pending(); })
 {
@@ -92,17 +84,12 @@ void QtHost::console_changed(unsigned what, int first_line, int last_line)
 
 std::string QtHost::clipboard_text()
 {
-    // A paste uses at most Console::PASTE_LIMIT characters, so only those are
-    // converted, whatever the clipboard holds. A character takes one or two
-    // UTF-16 units: twice the limit in units holds at least the limit in
-    // characters, and a pair cut at the end lies past what is used.
-    const QString text = QGuiApplication::clipboard()->text();
-    return to_latin1(text.left(2 * Console::PASTE_LIMIT));
+    return clipboard_latin1(QClipboard::Clipboard);
 }
 
 void QtHost::set_clipboard_text(std::string_view text)
 {
-    QGuiApplication::clipboard()->setText(from_bytes(text));
+    set_clipboard_latin1(text, QClipboard::Clipboard);
 }
 
 SaveAnswer QtHost::ask_save_question()

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/console_host.h"
+#include "qt_console/clipboard_text.h"  // to_latin1: how the host reads clipboard text
 #include "qt_console/event_gate.h"
 
 #include <QtCore/qnamespace.h>
@@ -54,9 +55,5 @@ private:
     std::unique_ptr<MainWindow> frame_;
     TextWindow* text_window_ = nullptr;  // owned by the frame's client area
 };
-
-// Clipboard text as the console's single bytes: a character outside Latin-1
-// becomes '?'.
-std::string to_latin1(const QString& text);
 
 }  // namespace herd

@@ -1,5 +1,6 @@
 #include "qt_console/text_window.h"
 
+#include "qt_console/clipboard_text.h"
 #include "qt_console/key_translation.h"
 
 #include <QFontDatabase>
@@ -307,8 +308,19 @@ std::pair<int, int> TextWindow::position_at(QPoint p, bool nearest) const
     return {console_.first_row() + y / line_height_, console_.first_col() + x / char_width_};
 }
 
+void TextWindow::offer_selection()
+{
+    if (console_.selection().active())
+        set_clipboard_latin1(console_.selected_text(), QClipboard::Selection);
+}
+
 void TextWindow::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::MiddleButton) {
+        // Wherever the click lands, the text goes in at the caret, as Paste's.
+        console_.paste_text(clipboard_latin1(QClipboard::Selection));
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     const auto [line, pos] = position_at(event->position().toPoint(), true);
@@ -329,6 +341,14 @@ void TextWindow::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     const auto [line, pos] = position_at(event->position().toPoint(), false);
     console_.mouse_double_click(line, pos);
+    offer_selection();
+}
+
+void TextWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The end of a drag: offered once, not at every step of it.
+    if (event->button() == Qt::LeftButton)
+        offer_selection();
 }
 
 }  // namespace herd

@@ -54,8 +54,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // A selection just made becomes the primary selection.
+    void offer_selection();
     void sync_scroll_bars();
     void make_cells();
     void draw_cell(bool selected, unsigned char c);
