@@ -4,6 +4,7 @@
 #include "qt_console/key_translation.h"
 
 #include <QFontDatabase>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -43,6 +44,9 @@ TextWindow::TextWindow(Console& console, QWidget* parent) : QAbstractScrollArea(
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
+    // Dead keys and compose sequences are put together by the platform's
+    // input method, which only serves widgets that ask for it.
+    setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -299,6 +303,42 @@ void TextWindow::keyPressEvent(QKeyEvent* event)
         break;
     }
     event->accept();
+}
+
+void TextWindow::inputMethodEvent(QInputMethodEvent* event)
+{
+    // Only committed text is typed. What is still being composed is left
+    // to the input method to show, if it shows it at all: the line being
+    // typed holds nothing that the user has not finished.
+    for (char c : to_latin1(event->commitString()))
+        console_.key_char(static_cast<unsigned char>(c));
+    event->accept();
+}
+
+QVariant TextWindow::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        // Where a composing window or a candidate list is put: at the caret.
+        return QRectF(cell_rect(console_.caret_row(), console_.caret_pos()).translated(viewport()->pos()));
+    case Qt::ImFont:
+        return font();
+    case Qt::ImHints:
+        return static_cast<int>(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhPreferLatin);
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+        return console_.caret_pos();
+    case Qt::ImSurroundingText: {
+        if (console_.fresh_line() || console_.store().line_count() == 0)
+            return QString();
+        const std::string_view line = console_.store().line(console_.store().line_count() - 1);
+        return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+    }
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
 }
 
 std::pair<int, int> TextWindow::position_at(QPoint p, bool nearest) const

@@ -40,6 +40,7 @@ test_packages=(
   sway
   wtype
   grim
+  x11-xkb-utils
 )
 
 case $need in
