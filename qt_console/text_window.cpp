@@ -150,13 +150,29 @@ void TextWindow::flush()
     accessible_events_.flush();
 }
 
+namespace {
+// A logical coordinate in device pixels, as the glyph cache places cells.
+int device_px(int logical, qreal scale)
+{
+    return static_cast<int>(std::lround(logical * scale));
+}
+
+bool fractional(qreal scale)
+{
+    return scale != std::floor(scale);
+}
+}  // namespace
+
 void TextWindow::make_cells()
 {
-    scale_ = std::max(1, static_cast<int>(std::lround(viewport()->devicePixelRatioF())));
-    const QSize size(256 * char_width_ * scale_, line_height_ * scale_);
+    scale_ = viewport()->devicePixelRatioF();
+    if (!(scale_ > 0))
+        scale_ = 1;
+    cell_width_px_ = static_cast<int>(std::ceil(char_width_ * scale_));
+    cell_height_px_ = static_cast<int>(std::ceil(line_height_ * scale_));
+    const QSize size(256 * cell_width_px_, cell_height_px_);
     for (auto [img, paper] : {std::pair{&cells_, QColor(Qt::white)}, std::pair{&selected_cells_, QColor(Qt::blue)}}) {
-        *img = QImage(size, QImage::Format_RGB32);
-        img->setDevicePixelRatio(scale_);
+        *img = QImage(size, QImage::Format_RGB32);  // in device pixels
         img->fill(paper);
     }
     cell_drawn_[0].reset();
@@ -171,12 +187,14 @@ void TextWindow::draw_cell(bool selected, unsigned char c)
     if (!drawable(c))
         return;
     QPainter p(selected ? &selected_cells_ : &cells_);
+    // Clipped to its cell, so no glyph spills into its neighbour; each cell
+    // starts on a whole device pixel and is drawn at the screen's scale.
+    p.setClipRect(QRect(c * cell_width_px_, 0, cell_width_px_, cell_height_px_));
+    p.translate(c * cell_width_px_, 0);
+    p.scale(scale_, scale_);
     p.setFont(font());
     p.setPen(selected ? Qt::white : Qt::black);
-    // Clipped to its cell, so no glyph spills into its neighbour.
-    const QRect cell(c * char_width_, 0, char_width_, line_height_);
-    p.setClipRect(cell);
-    p.drawText(QPoint(cell.x(), ascent_), QString(QChar(c)));
+    p.drawText(QPoint(0, ascent_), QString(QChar(c)));
 }
 
 void TextWindow::compose_row(int line, int y, int first_col, int last_col)
@@ -186,25 +204,25 @@ void TextWindow::compose_row(int line, int y, int first_col, int last_col)
     const Selection& sel = console_.selection();
     const bool selected_line = sel.active() && sel.line == line;
     const int x0 = console_.first_col();
-    const int cw = char_width_ * scale_;
-    const int top = y * scale_;
-    const int rows = std::min(line_height_ * scale_, frame_.height() - top);
-    if (rows <= 0)
+    const int top = device_px(y, scale_);
+    const int rows = std::min({device_px(y + line_height_, scale_), frame_.height(), top + cell_height_px_}) - top;
+    if (rows <= 0 || top < 0)
         return;
     // Raw scan lines: QImage::scanLine() checks for sharing on every call.
     uchar* const to = frame_.bits() + static_cast<std::ptrdiff_t>(top) * frame_.bytesPerLine();
     const std::ptrdiff_t to_stride = frame_.bytesPerLine();
     for (int col = first_col; col <= last_col; ++col) {
-        const int left = (col - x0) * cw;
-        const int width = std::min(cw, frame_.width() - left);
-        if (width <= 0)
+        const int left = device_px((col - x0) * char_width_, scale_);
+        const int right = std::min(device_px((col - x0 + 1) * char_width_, scale_), frame_.width());
+        const int width = std::min(cell_width_px_, right - left);
+        if (width <= 0 || left < 0)
             break;
         const bool in_sel = selected_line && col >= sel.begin && col < sel.end;
         const unsigned char c = col < length ? static_cast<unsigned char>(text[static_cast<std::size_t>(col)]) : ' ';
         if (!cell_drawn_[in_sel].test(c))
             draw_cell(in_sel, c);
         const QImage& from = in_sel ? selected_cells_ : cells_;
-        const uchar* src = from.constBits() + static_cast<std::ptrdiff_t>(c) * cw * 4;
+        const uchar* src = from.constBits() + static_cast<std::ptrdiff_t>(c) * cell_width_px_ * 4;
         const std::ptrdiff_t src_stride = from.bytesPerLine();
         uchar* dst = to + static_cast<std::ptrdiff_t>(left) * 4;
         const std::size_t bytes = static_cast<std::size_t>(width) * 4;
@@ -230,28 +248,41 @@ void TextWindow::draw_caret(QPainter& p) const
 
 void TextWindow::paintEvent(QPaintEvent* event)
 {
-    if (cells_.isNull() || static_cast<int>(std::lround(viewport()->devicePixelRatioF())) != std::max(1, scale_))
+    if (cells_.isNull() || viewport()->devicePixelRatioF() != scale_)
         make_cells();
-    const QSize device_size = viewport()->size() * scale_;
+    const QSize device_size(static_cast<int>(std::ceil(viewport()->width() * scale_)),
+                            static_cast<int>(std::ceil(viewport()->height() * scale_)));
     if (frame_.size() != device_size) {
         frame_ = QImage(device_size, QImage::Format_RGB32);
         frame_.setDevicePixelRatio(scale_);
     }
 
     // Only the rows and columns the damaged area covers: the cost is that of
-    // the window, whatever the number of lines held.
+    // the window, whatever the number of lines held. At a fractional scale
+    // the area's edges fall inside device pixels that the cells beside it
+    // share, so those are put together too.
     const QRect area = event->rect() & viewport()->rect();
     const int first_row = console_.first_row();
     const int first_col = console_.first_col();
-    const int row_lo = first_row + std::max(0, area.top()) / line_height_;
-    const int row_hi = first_row + std::max(0, area.bottom()) / line_height_;
-    const int col_lo = first_col + std::max(0, area.left()) / char_width_;
-    const int col_hi = first_col + std::max(0, area.right()) / char_width_;
+    const int extra = fractional(scale_) ? 1 : 0;
+    const int row_lo = std::max(first_row, first_row + std::max(0, area.top()) / line_height_ - extra);
+    const int row_hi = first_row + std::max(0, area.bottom()) / line_height_ + extra;
+    const int col_lo = std::max(first_col, first_col + std::max(0, area.left()) / char_width_ - extra);
+    const int col_hi = first_col + std::max(0, area.right()) / char_width_ + extra;
     for (int line = row_lo; line <= row_hi; ++line)
         compose_row(line, (line - first_row) * line_height_, col_lo, col_hi);
 
     QPainter p(viewport());
-    p.drawImage(area.topLeft(), frame_, QRect(area.topLeft() * scale_, area.size() * scale_));
+    if (fractional(scale_)) {
+        // Laid on whole, from the origin, so every device pixel lands on its
+        // own: a part taken from a fractional place would be resampled.
+        p.setClipRect(area);
+        p.drawImage(QPointF(0, 0), frame_);
+        p.setClipping(false);
+    } else {
+        const int s = static_cast<int>(scale_);
+        p.drawImage(area.topLeft(), frame_, QRect(area.topLeft() * s, area.size() * s));
+    }
     if (area.intersects(cell_rect(console_.caret_row(), console_.caret_pos()))) {
         p.setFont(font());
         draw_caret(p);
