@@ -87,7 +87,8 @@ void* wayland_display()
 // let a thread join a read while the queue holds events. Joining is cheap
 // (its lock, no system call), and backing out at once leaves the reader
 // threads' own read as it was. A look at the socket itself would cost a
-// system call per line for the few microseconds bytes lie there.
+// system call per line for the few microseconds bytes lie there; should
+// they lie longer, the regular look of every frame finds them.
 struct WaylandLook {
     void* display = nullptr;
     int (*prepare_read)(void*) = nullptr;

@@ -381,8 +381,12 @@ std::pair<int, int> TextWindow::position_at(QPoint p, bool nearest) const
 
 void TextWindow::offer_selection()
 {
-    if (console_.selection().active())
-        set_clipboard_latin1(console_.selected_text(), QClipboard::Selection);
+    const Selection& sel = console_.selection();
+    if (!sel.active())
+        return;
+    const std::string_view line = console_.store().line(sel.line);
+    set_clipboard_latin1(line.substr(static_cast<std::size_t>(sel.begin), static_cast<std::size_t>(sel.end - sel.begin)),
+                         QClipboard::Selection);
 }
 
 void TextWindow::mousePressEvent(QMouseEvent* event)
