@@ -4,7 +4,9 @@
 #include "qt_console/key_translation.h"
 
 #include <QFontDatabase>
+#include <QCoreApplication>
 #include <QInputMethodEvent>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -341,9 +343,19 @@ void TextWindow::inputMethodEvent(QInputMethodEvent* event)
     // Only committed text is typed. What is still being composed is left
     // to the input method to show, if it shows it at all: the line being
     // typed holds nothing that the user has not finished.
-    for (char c : to_latin1(event->commitString()))
-        console_.key_char(static_cast<unsigned char>(c));
     event->accept();
+    if (event->commitString().isEmpty())
+        return;
+    // The input method hands its text straight to this widget, past the
+    // window that keys go through. Typed as a key at that window, it keeps
+    // its place among the keys around it: behind the Enter that releases a
+    // read it waits, as they do, for the next attend point.
+    QWindow* window = this->window()->windowHandle();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, event->commitString());
+    if (window && hasFocus())
+        QCoreApplication::sendEvent(window, &key);
+    else
+        keyPressEvent(&key);
 }
 
 QVariant TextWindow::inputMethodQuery(Qt::InputMethodQuery query) const

@@ -1,11 +1,14 @@
 // What the platform's input method hands the console's text window: text it
 // has composed (dead keys, compose sequences) is typed, Latin-1 kept and
 // anything else as "?"; text still being composed is never stored.
+#include "console/output_record.h"
 #include "tests/qt_test_host.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
+#include <QKeyEvent>
+#include <QWindow>
 
 #include <string>
 
@@ -74,6 +77,32 @@ TEST_F(InputMethod, TheWindowAsksForTheInputMethodAndPlacesItAtTheCaret)
     const QPoint cell = text->viewport()->pos() +
                         QPoint(2 * text->char_width(), (console().caret_row() - console().first_row()) * text->line_height());
     EXPECT_EQ(caret, QRect(cell, QSize(text->char_width(), text->line_height())));
+}
+
+TEST_F(InputMethod, ComposedTextBehindTheEnterThatReleasesAReadWaitsItsTurn)
+{
+    // Everything below reaches Qt in one batch, as a quick typist's keys do:
+    // "1", Enter, then a dead key and a letter that the input method turns
+    // into "â". The read takes "1"; the "â" is typed at the next attend
+    // point, on a line of its own, not into the line the read takes.
+    write_free_form(console(), {Item::of_text(" ENTER No. OF TIME STEPS")});
+    QWindow* window = host->frame()->windowHandle();
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QCoreApplication::postEvent(window, new QKeyEvent(type, Qt::Key_1, Qt::NoModifier, QStringLiteral("1")));
+    }
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QCoreApplication::postEvent(window, new QKeyEvent(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+    }
+    auto* composed = new QInputMethodEvent;
+    composed->setCommitString(QString::fromUtf8("\xc3\xa2"));
+    QCoreApplication::postEvent(host->text_window(), composed);
+
+    char buf[Console::READ_ROOM];
+    const int n = console().console_read_line(buf);
+    EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), "1\r\n");
+    EXPECT_TRUE(console().fresh_line());
+    host->attend_to_events();
+    EXPECT_EQ(typed(), "\xe2");
 }
 
 }  // namespace
