@@ -6,6 +6,12 @@
 #   HERD_TIMING_RUNS=N   runs of each program per case (3)
 #   HERD_TIMING_STEPS="5000 1000000"   the cases
 #   HERD_TIMING_ARGS="--chart"   options for herd (none)
+#   HERD_TIMING_WAYLAND=1   herd under a headless sway instead of Xvfb
+#
+# On Wayland the answers are typed with wtype, whose first key waits 120 ms
+# (its new keyboard drops one sooner), so the clock starts when herd's main
+# thread wakes for the Enter; only that thread is sampled (see below), and
+# the transcript is saved through the compositor's close.
 #
 # herd-term: the seven answers piped in, output to /dev/null; the whole
 # process is timed, start-up included. One more run per case keeps its output
@@ -42,7 +48,74 @@ read -r -a herd_args <<<"${HERD_TIMING_ARGS:-}"
 source "$root/tests/e2e/lib.sh"
 E2E_TIMEOUT=300
 [[ -x $herd_term ]] || { echo "no herd-term at $herd_term" >&2; exit 1; }
-e2e_init "$herd" "${TMPDIR:-/tmp}"
+wayland=${HERD_TIMING_WAYLAND:-0}
+if [[ $wayland == 1 ]]; then
+    source "$root/tests/e2e/wayland_lib.sh"
+    wl_init "$herd" "${TMPDIR:-/tmp}"
+    display_name="sway (Wayland)"
+    # A headless sway redraws its output every frame whether anything
+    # changed or not, so it never falls silent: herd's main thread alone
+    # tells the end, its last commit shown within the compositor's frame.
+    server_pid=""
+else
+    e2e_init "$herd" "${TMPDIR:-/tmp}"
+    display_name=Xvfb
+    server_pid=$XVFB_PID
+fi
+
+# start_typed STEPS: herd started, the six ages answered and STEPS typed,
+# all drawn, Enter not yet pressed.
+start_typed() {
+    if [[ $wayland == 1 ]]; then
+        start_herd_wayland "${herd_args[@]}"
+        wait_idle
+        wl_type_lines $answers
+        wl_type "$1"
+    else
+        start_herd "${herd_args[@]}"
+        focus "$FRAME"
+        for a in $answers; do type_line "$a"; done
+        xdo type --delay 20 "$1"
+    fi
+    wait_idle
+}
+
+# press_enter: Enter, and the time at which it reaches the display server.
+press_enter() {
+    if [[ $wayland == 1 ]]; then
+        # herd's main thread wakes first for the new keyboard's keymap, then
+        # 120 ms later for the key: the first wake after 100 ms is the Enter.
+        local launched=$EPOCHREALTIME before now ns rest
+        wl_type -k Return &
+        local typer=$!
+        sleep 0.1
+        read -r before rest </proc/"$HERD_PID"/task/"$HERD_PID"/schedstat
+        while true; do
+            read -r ns rest </proc/"$HERD_PID"/task/"$HERD_PID"/schedstat
+            now=$EPOCHREALTIME
+            ((ns != before)) && break
+            [[ $(seconds_between "$launched" "$now") > 5.0000 ]] && fail "herd never woke for the Enter"
+            sleep 0.001
+        done
+        ENTER_AT=$now
+        wait "$typer"
+    else
+        ENTER_AT=$EPOCHREALTIME
+        xdo key Return
+    fi
+}
+
+# save_to PATH: the close request, Yes, PATH; herd's status in HERD_STATUS.
+save_to() {
+    if [[ $wayland == 1 ]]; then
+        wl_close_saving_to "$1"
+    else
+        file_command x
+        answer_box "$(save_prompt)" y
+        answer_file_dialog "$1"
+        wait_herd_exit
+    fi
+}
 
 seconds_between() {
     awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", b - a }'
@@ -58,7 +131,9 @@ ratio_of_medians() {
 
 busy_ns() {
     local sum=0 f ns rest
-    for f in /proc/"$HERD_PID"/task/"$HERD_PID"/schedstat /proc/"$XVFB_PID"/task/*/schedstat; do
+    local -a files=(/proc/"$HERD_PID"/task/"$HERD_PID"/schedstat)
+    [[ -n $server_pid ]] && files+=(/proc/"$server_pid"/task/*/schedstat)
+    for f in "${files[@]}"; do
         read -r ns rest <"$f" 2>/dev/null || continue
         ((sum += ns))
     done
@@ -82,15 +157,11 @@ time_case() {
 
     herd_times=()
     for ((i = 0; i < runs; i++)); do
-        start_herd "${herd_args[@]}"
-        focus "$FRAME"
-        for a in $answers; do type_line "$a"; done
-        xdo type --delay 20 "$steps"
-        wait_idle
+        start_typed "$steps"
 
         last=$(busy_ns)
-        start=$EPOCHREALTIME
-        xdo key Return
+        press_enter
+        start=$ENTER_AT
         last_change=$EPOCHREALTIME
         deadline=$((SECONDS + E2E_TIMEOUT))
         while true; do
@@ -106,11 +177,8 @@ time_case() {
         done
         herd_times+=("$(seconds_between "$start" "$last_change")")
 
-        file_command x
-        answer_box "$(save_prompt)" y
         saved="$E2E_WORK/run-$steps-$i.txt"
-        answer_file_dialog "$saved"
-        wait_herd_exit
+        save_to "$saved"
         [[ $HERD_STATUS -eq 0 ]] || fail "herd ended with status $HERD_STATUS"
         if [[ $(head -c 3 "$saved") != "  M" ]]; then
             # The store overflowed: it holds herd-term's last lines only.
@@ -128,7 +196,7 @@ time_case() {
 
     echo "$steps-year run, $runs runs each (seconds):"
     echo "  herd-term, whole process, output to /dev/null: ${term_times[*]}"
-    echo "  herd under Xvfb, last Enter to stop line drawn: ${herd_times[*]}"
+    echo "  herd under $display_name, last Enter to stop line drawn: ${herd_times[*]}"
     echo "  window/terminal ratio of medians: $(ratio_of_medians "${herd_times[*]}" "${term_times[*]}")"
 }
 

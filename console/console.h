@@ -75,6 +75,9 @@ public:
     void mouse_press(int line, int pos) { entry_.mouse_press(line, pos); }
     void mouse_drag(int line, int pos) { entry_.mouse_drag(line, pos); }
     void mouse_double_click(int line, int pos) { entry_.mouse_double_click(line, pos); }
+    // The middle button: `text` (the primary selection) pasted by Paste's
+    // rules, whatever Paste's state.
+    void paste_text(std::string_view text) { entry_.paste_text(text); }
     // The frame's close request and File, Exit.
     void request_close();
     // The desktop session is ending: the save prompt when the text is

@@ -296,10 +296,12 @@ void LineEntry::paste()
 {
     if (!paste_enabled_)
         return;
-    std::string text = host_.clipboard_text();
-    if (text.size() > static_cast<std::size_t>(PASTE_LIMIT))
-        text.resize(PASTE_LIMIT);
-    for (unsigned char c : text)
+    paste_text(host_.clipboard_text());
+}
+
+void LineEntry::paste_text(std::string_view text)
+{
+    for (unsigned char c : text.substr(0, static_cast<std::size_t>(PASTE_LIMIT)))
         key_char(c);
 }
 

@@ -66,6 +66,10 @@ public:
     void copy();
     void paste();
     void delete_selection();
+    // Paste's rules for text from elsewhere (the primary selection): its
+    // first PASTE_LIMIT characters typed one at a time. Needs no Cut or Copy
+    // first and leaves Paste's state alone.
+    void paste_text(std::string_view text);
 
 private:
     void notify(unsigned what, int first = 0, int last = -1) { host_.console_changed(what, first, last); }

@@ -27,8 +27,10 @@
 namespace herd {
 
 namespace {
+// The room left between the client area's windows and around them.
+constexpr int MARGIN = 15;
 // Where the console's window first stands in the client area, and its size.
-const QRect TEXT_WINDOW_START(QPoint(15, 15), TextSubWindow::START_SIZE);
+const QRect TEXT_WINDOW_START(QPoint(MARGIN, MARGIN), TextSubWindow::START_SIZE);
 }  // namespace
 
 QString program_file_name()
@@ -57,9 +59,55 @@ MainWindow::MainWindow(Console& console) : console_(console), mdi_(new QMdiArea(
     mdi_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     build_menus();
     update_command_states();
-    // A size like the platform's default for a new top-level window.
+    // A size like the platform's default for a new top-level window, and
+    // more where the console's window needs it.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         resize(screen->availableGeometry().size() * 3 / 4);
+    fit_to(TEXT_WINDOW_START);
+}
+
+QSize MainWindow::room_for_frame() const
+{
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The window manager's frame, once it has one, takes its share.
+    const QSize decoration = frameGeometry().size() - size();
+    return s->availableGeometry().size() - decoration;
+}
+
+QSize MainWindow::around_client_area()
+{
+    // The menu bar and the client area's own frame; its scroll bars do not
+    // count, since they go once everything fits.
+    if (layout())
+        layout()->activate();
+    return size() - mdi_->maximumViewportSize();
+}
+
+void MainWindow::fit_to(QRect windows)
+{
+    for (const QMdiSubWindow* w : mdi_->subWindowList())
+        if (w->isVisible() && !w->isMinimized())
+            windows |= w->geometry();
+    const QSize needed = QSize(windows.right() + 1 + MARGIN, windows.bottom() + 1 + MARGIN) + around_client_area();
+    const QSize room = room_for_frame();
+    const QSize fitted = size().expandedTo(needed).boundedTo(room);
+    if (fitted != size())
+        resize(fitted);
+    // A frame that has grown past the screen's edge comes back inside it.
+    if (const QScreen* s = screen(); s && isVisible() && !isMaximized() && !isFullScreen()) {
+        const QRect area = s->availableGeometry();
+        QRect outer(frameGeometry().topLeft(), fitted + (frameGeometry().size() - size()));
+        if (outer.right() > area.right())
+            outer.moveRight(area.right());
+        if (outer.bottom() > area.bottom())
+            outer.moveBottom(area.bottom());
+        outer.moveLeft(std::max(outer.left(), area.left()));
+        outer.moveTop(std::max(outer.top(), area.top()));
+        if (outer.topLeft() != frameGeometry().topLeft())
+            move(outer.topLeft());
+    }
 }
 
 MainWindow::~MainWindow() = default;
@@ -234,6 +282,7 @@ TextWindow* MainWindow::add_text_window()
     mdi_->addSubWindow(sub);
     sub->setGeometry(TEXT_WINDOW_START);
     sub->show();
+    fit_to(TEXT_WINDOW_START);
     sub->text_window()->setFocus();
     return sub->text_window();
 }
@@ -241,15 +290,17 @@ TextWindow* MainWindow::add_text_window()
 void MainWindow::add_side_window(UnclosableSubWindow* sub)
 {
     mdi_->addSubWindow(sub);
-    const QSize size = sub->sizeHint();
-    sub->setGeometry(TEXT_WINDOW_START.right() + 1 + 15, 15, size.width(), size.height());
+    const QRect wanted(QPoint(TEXT_WINDOW_START.right() + 1 + MARGIN, MARGIN), sub->sizeHint());
+    // Large enough to show both windows, as far as the screen allows; on a
+    // screen too small for that, the side window is cut to the room left,
+    // not below its least size.
+    fit_to(wanted);
+    const QSize client = room_for_frame().boundedTo(size()) - around_client_area();
+    const QSize least = sub->minimumSizeHint();
+    const QSize room(std::max(client.width() - wanted.left() - MARGIN, least.width()),
+                     std::max(client.height() - wanted.top() - MARGIN, least.height()));
+    sub->setGeometry(QRect(wanted.topLeft(), wanted.size().boundedTo(room)));
     sub->show();
-    // Wide enough to show both windows, as far as the screen allows.
-    if (layout())
-        layout()->activate();
-    const int missing = sub->geometry().right() + 15 - mdi_->viewport()->width();
-    if (const QScreen* screen = QGuiApplication::primaryScreen(); missing > 0 && screen)
-        resize(std::min(width() + missing, screen->availableGeometry().width()), height());
     // The console keeps the keyboard: typing goes on in Input/Output.
     if (QMdiSubWindow* text = mdi_->subWindowList(QMdiArea::CreationOrder).value(0); text && text != sub)
         mdi_->setActiveSubWindow(text);

@@ -47,6 +47,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The frame grown, within the screen's available area, until its client
+    // area shows `windows` and every sub-window whole, with a margin.
+    void fit_to(QRect windows);
+    // The largest frame the screen's available area holds.
+    QSize room_for_frame() const;
+    // What the frame has around its client area's viewport.
+    QSize around_client_area();
     void build_menus();
     void trigger(MenuAction a);
     void cascade();

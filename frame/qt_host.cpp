@@ -4,6 +4,7 @@
 #include "frame/main_window.h"
 #include "frame/no_close_button_style.h"
 #include "frame/save_dialog.h"
+#include "qt_console/clipboard_text.h"
 #include "qt_console/latin1.h"
 #include "qt_console/text_window.h"
 
@@ -77,33 +78,6 @@ void QtHost::console_changed(unsigned what, int first_line, int last_line)
     text_window_->note_change(what, first_line, last_line);
 }
 
-std::string clipboard_latin1(QClipboard::Mode mode, std::size_t limit)
-{
-    const QMimeData* mime = QGuiApplication::clipboard()->mimeData(mode);
-    if (mime == nullptr)
-        return {};
-    const qsizetype most = static_cast<qsizetype>(std::min<std::size_t>(limit, INT_MAX / 4));
-    std::string out;
-    // Text offered as UTF-8 comes over as those bytes, never made into a
-    // QString: only the bytes of the first `limit` characters are decoded. A
-    // character takes one to four bytes, or one when it is not valid UTF-8,
-    // so 4 * limit bytes hold at least `limit` characters, and a character
-    // cut at the end lies past what is used.
-    if (const QString utf8 = QStringLiteral("text/plain;charset=utf-8"); mime->hasFormat(utf8)) {
-        const QByteArray bytes = mime->data(utf8);
-        out = to_latin1(QString::fromUtf8(bytes.first(std::min(bytes.size(), 4 * most))));
-    } else {
-        // Plain text without a character set is decoded by Qt itself, which
-        // it does for QMimeData::data() as well (and encodes again as UTF-8):
-        // the text is taken as it is, shared, and only its first characters
-        // are converted. A character takes one or two UTF-16 units.
-        out = to_latin1(mime->text().left(2 * most));
-    }
-    if (out.size() > limit)
-        out.resize(limit);
-    return out;
-}
-
 std::string QtHost::clipboard_text()
 {
     // A paste uses at most Console::PASTE_LIMIT characters.
@@ -112,7 +86,7 @@ std::string QtHost::clipboard_text()
 
 void QtHost::set_clipboard_text(std::string_view text)
 {
-    QGuiApplication::clipboard()->setText(from_latin1(text));
+    set_clipboard_latin1(text, QClipboard::Clipboard);
 }
 
 SaveAnswer QtHost::ask_save_question()

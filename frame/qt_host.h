@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/console_host.h"
+#include "qt_console/clipboard_text.h"  // to_latin1: how the host reads clipboard text
 #include "qt_console/event_gate.h"
 
 #include <QClipboard>
@@ -57,10 +58,5 @@ private:
     std::unique_ptr<MainWindow> frame_;
     TextWindow* text_window_ = nullptr;  // owned by the frame's client area
 };
-
-// The first `limit` characters of the text on the clipboard or the selection
-// named by `mode`, as single bytes; only those are converted, whatever it
-// holds.
-std::string clipboard_latin1(QClipboard::Mode mode, std::size_t limit);
 
 }  // namespace herd

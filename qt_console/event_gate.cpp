@@ -6,6 +6,9 @@
 #include <QThread>
 #include <QWindow>
 
+#include <cstring>
+#include <typeinfo>
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -59,10 +62,94 @@ std::function<std::uint64_t()> x_bytes_read()
 #endif
 }
 
+// The Wayland connection of Qt's wayland plugin, asked of its native
+// interface through the plugin's own exported entry. Qt 6.4 offers no public
+// accessor for it and building must not need Qt's private headers, so the
+// object is first checked to be exactly the plugin's interface class, at the
+// start of its own object, which makes the direct call the one a virtual
+// call would make.
+void* wayland_display()
+{
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!gui || !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return nullptr;
+    QObject* native = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface());
+    if (!native || std::strcmp(typeid(*native).name(), "N15QtWaylandClient23QWaylandNativeInterfaceE") != 0 ||
+        dynamic_cast<void*>(native) != static_cast<void*>(native))
+        return nullptr;
+    void* plugin = dlopen("libQt6WaylandClient.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!plugin)
+        return nullptr;
+    using Resource = void* (*)(QObject*, const QByteArray&);
+    auto resource = reinterpret_cast<Resource>(
+        dlsym(plugin, "_ZN15QtWaylandClient23QWaylandNativeInterface28nativeResourceForIntegrationERK10QByteArray"));
+    void* display = resource ? resource(native, QByteArrayLiteral("wl_display")) : nullptr;
+    dlclose(plugin);
+    return display;
+}
+
+// Whether anything from the compositor waits for the main thread. Qt's
+// reader threads (one for the main queue, one for frame callbacks) take the
+// bytes off the display's socket as soon as they come, so what waits for us
+// is in the main queue, read and not yet dispatched: libwayland refuses to
+// let a thread join a read while the queue holds events. Joining is cheap
+// (its lock, no system call), and backing out at once leaves the reader
+// threads' own read as it was. A look at the socket itself would cost a
+// system call per line for the few microseconds bytes lie there; should
+// they lie longer, the regular look of every frame finds them.
+struct WaylandLook {
+    void* display = nullptr;
+    int (*prepare_read)(void*) = nullptr;
+    void (*cancel_read)(void*) = nullptr;
+
+    bool anything_waiting() const
+    {
+        if (prepare_read(display) != 0)
+            return true;
+        cancel_read(display);
+        return false;
+    }
+};
+
+// A count that moves at every look that finds something waiting on the
+// Wayland connection.
+std::function<std::uint64_t()> wayland_input_counter()
+{
+    void* display = wayland_display();
+    if (!display)
+        return {};
+    void* client = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (!client)
+        return {};
+    WaylandLook look;
+    look.display = display;
+    look.prepare_read = reinterpret_cast<int (*)(void*)>(dlsym(client, "wl_display_prepare_read"));
+    look.cancel_read = reinterpret_cast<void (*)(void*)>(dlsym(client, "wl_display_cancel_read"));
+    // The library stays loaded with the plugin that loaded it; this handle
+    // only counts one more use of it.
+    dlclose(client);
+    if (!look.prepare_read || !look.cancel_read)
+        return {};
+    return [look, looks = std::uint64_t{0}]() mutable {
+        if (look.anything_waiting())
+            ++looks;
+        return looks;
+    };
+}
+
+// What tells the gate that input may have come in, for the platform Qt runs
+// on; none where neither connection can be looked at.
+std::function<std::uint64_t()> platform_input_counter()
+{
+    if (auto x = x_bytes_read())
+        return x;
+    return wayland_input_counter();
+}
+
 }  // namespace
 
 EventGate::EventGate(std::function<bool()> read_pending)
-    : read_pending_(std::move(read_pending)), input_counter_(x_bytes_read())
+    : read_pending_(std::move(read_pending)), input_counter_(platform_input_counter())
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);

@@ -9,8 +9,9 @@
 // its events. Painting, exposure and timers go on as usual.
 //
 // Attending when nothing is pending costs next to nothing: input can only come
-// through the X connection, and the bytes read from it are counted by libxcb;
-// while that count stands still and no paint or timer is due, no event is
+// through the display connection. On X the bytes read from it are counted by
+// libxcb; on Wayland a look at what Qt's reader thread has queued says whether
+// anything came. While nothing did and no paint or timer is due, no event is
 // waiting for us. Whether a paint or timer is due takes the clock, and the
 // attend points of a fast run come far closer together than the clock needs
 // reading: it is read once in a stride of attend points, the stride sized so
@@ -60,8 +61,8 @@ public:
     // Clock::time_point::max() when nothing is.
     void set_deadline_source(std::function<Clock::time_point()> source) { deadline_ = std::move(source); }
     // What tells that input may have come in: a count that moves whenever
-    // anything arrives. By default the bytes read from the X connection; with
-    // none (another platform) every attend point looks at the queue.
+    // anything arrives. By default the display connection's (X or Wayland);
+    // with none (another platform) every attend point looks at the queue.
     void set_input_counter(std::function<std::uint64_t()> counter) { input_counter_ = std::move(counter); }
 
     std::size_t held_count() const { return held_.size(); }

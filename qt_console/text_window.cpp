@@ -1,10 +1,14 @@
 #include "qt_console/text_window.h"
 
 #include "qt_console/fixed_font.h"
+#include "qt_console/clipboard_text.h"
 #include "qt_console/key_translation.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -47,6 +51,9 @@ TextWindow::TextWindow(Console& console, QWidget* parent) : QAbstractScrollArea(
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
+    // Dead keys and compose sequences are put together by the platform's
+    // input method, which only serves widgets that ask for it.
+    setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -205,13 +212,29 @@ void TextWindow::bring_up_to_date(bool now)
     accessible_events_.flush();
 }
 
+namespace {
+// A logical coordinate in device pixels, as the glyph cache places cells.
+int device_px(int logical, qreal scale)
+{
+    return static_cast<int>(std::lround(logical * scale));
+}
+
+bool fractional(qreal scale)
+{
+    return scale != std::floor(scale);
+}
+}  // namespace
+
 void TextWindow::make_cells()
 {
-    scale_ = std::max(1, static_cast<int>(std::lround(viewport()->devicePixelRatioF())));
-    const QSize size(256 * char_width_ * scale_, line_height_ * scale_);
+    scale_ = viewport()->devicePixelRatioF();
+    if (!(scale_ > 0))
+        scale_ = 1;
+    cell_width_px_ = static_cast<int>(std::ceil(char_width_ * scale_));
+    cell_height_px_ = static_cast<int>(std::ceil(line_height_ * scale_));
+    const QSize size(256 * cell_width_px_, cell_height_px_);
     for (auto [img, paper] : {std::pair{&cells_, QColor(Qt::white)}, std::pair{&selected_cells_, QColor(Qt::blue)}}) {
-        *img = QImage(size, QImage::Format_RGB32);
-        img->setDevicePixelRatio(scale_);
+        *img = QImage(size, QImage::Format_RGB32);  // in device pixels
         img->fill(paper);
     }
     cell_drawn_[0].reset();
@@ -226,12 +249,14 @@ void TextWindow::draw_cell(bool selected, unsigned char c)
     if (!drawable(c))
         return;
     QPainter p(selected ? &selected_cells_ : &cells_);
+    // Clipped to its cell, so no glyph spills into its neighbour; each cell
+    // starts on a whole device pixel and is drawn at the screen's scale.
+    p.setClipRect(QRect(c * cell_width_px_, 0, cell_width_px_, cell_height_px_));
+    p.translate(c * cell_width_px_, 0);
+    p.scale(scale_, scale_);
     p.setFont(font());
     p.setPen(selected ? Qt::white : Qt::black);
-    // Clipped to its cell, so no glyph spills into its neighbour.
-    const QRect cell(c * char_width_, 0, char_width_, line_height_);
-    p.setClipRect(cell);
-    p.drawText(QPoint(cell.x(), ascent_), QString(QChar(c)));
+    p.drawText(QPoint(0, ascent_), QString(QChar(c)));
 }
 
 void TextWindow::compose_row(int line, int y, int first_col, int last_col)
@@ -241,25 +266,25 @@ void TextWindow::compose_row(int line, int y, int first_col, int last_col)
     const Selection& sel = console_.selection();
     const bool selected_line = sel.active() && sel.line == line;
     const int x0 = console_.first_col();
-    const int cw = char_width_ * scale_;
-    const int top = y * scale_;
-    const int rows = std::min(line_height_ * scale_, frame_.height() - top);
-    if (rows <= 0)
+    const int top = device_px(y, scale_);
+    const int rows = std::min({device_px(y + line_height_, scale_), frame_.height(), top + cell_height_px_}) - top;
+    if (rows <= 0 || top < 0)
         return;
     // Raw scan lines: QImage::scanLine() checks for sharing on every call.
     uchar* const to = frame_.bits() + static_cast<std::ptrdiff_t>(top) * frame_.bytesPerLine();
     const std::ptrdiff_t to_stride = frame_.bytesPerLine();
     for (int col = first_col; col <= last_col; ++col) {
-        const int left = (col - x0) * cw;
-        const int width = std::min(cw, frame_.width() - left);
-        if (width <= 0)
+        const int left = device_px((col - x0) * char_width_, scale_);
+        const int right = std::min(device_px((col - x0 + 1) * char_width_, scale_), frame_.width());
+        const int width = std::min(cell_width_px_, right - left);
+        if (width <= 0 || left < 0)
             break;
         const bool in_sel = selected_line && col >= sel.begin && col < sel.end;
         const unsigned char c = col < length ? static_cast<unsigned char>(text[static_cast<std::size_t>(col)]) : ' ';
         if (!cell_drawn_[in_sel].test(c))
             draw_cell(in_sel, c);
         const QImage& from = in_sel ? selected_cells_ : cells_;
-        const uchar* src = from.constBits() + static_cast<std::ptrdiff_t>(c) * cw * 4;
+        const uchar* src = from.constBits() + static_cast<std::ptrdiff_t>(c) * cell_width_px_ * 4;
         const std::ptrdiff_t src_stride = from.bytesPerLine();
         uchar* dst = to + static_cast<std::ptrdiff_t>(left) * 4;
         const std::size_t bytes = static_cast<std::size_t>(width) * 4;
@@ -285,28 +310,41 @@ void TextWindow::draw_caret(QPainter& p) const
 
 void TextWindow::paintEvent(QPaintEvent* event)
 {
-    if (cells_.isNull() || static_cast<int>(std::lround(viewport()->devicePixelRatioF())) != std::max(1, scale_))
+    if (cells_.isNull() || viewport()->devicePixelRatioF() != scale_)
         make_cells();
-    const QSize device_size = viewport()->size() * scale_;
+    const QSize device_size(static_cast<int>(std::ceil(viewport()->width() * scale_)),
+                            static_cast<int>(std::ceil(viewport()->height() * scale_)));
     if (frame_.size() != device_size) {
         frame_ = QImage(device_size, QImage::Format_RGB32);
         frame_.setDevicePixelRatio(scale_);
     }
 
     // Only the rows and columns the damaged area covers: the cost is that of
-    // the window, whatever the number of lines held.
+    // the window, whatever the number of lines held. At a fractional scale
+    // the area's edges fall inside device pixels that the cells beside it
+    // share, so those are put together too.
     const QRect area = event->rect() & viewport()->rect();
     const int first_row = console_.first_row();
     const int first_col = console_.first_col();
-    const int row_lo = first_row + std::max(0, area.top()) / line_height_;
-    const int row_hi = first_row + std::max(0, area.bottom()) / line_height_;
-    const int col_lo = first_col + std::max(0, area.left()) / char_width_;
-    const int col_hi = first_col + std::max(0, area.right()) / char_width_;
+    const int extra = fractional(scale_) ? 1 : 0;
+    const int row_lo = std::max(first_row, first_row + std::max(0, area.top()) / line_height_ - extra);
+    const int row_hi = first_row + std::max(0, area.bottom()) / line_height_ + extra;
+    const int col_lo = std::max(first_col, first_col + std::max(0, area.left()) / char_width_ - extra);
+    const int col_hi = first_col + std::max(0, area.right()) / char_width_ + extra;
     for (int line = row_lo; line <= row_hi; ++line)
         compose_row(line, (line - first_row) * line_height_, col_lo, col_hi);
 
     QPainter p(viewport());
-    p.drawImage(area.topLeft(), frame_, QRect(area.topLeft() * scale_, area.size() * scale_));
+    if (fractional(scale_)) {
+        // Laid on whole, from the origin, so every device pixel lands on its
+        // own: a part taken from a fractional place would be resampled.
+        p.setClipRect(area);
+        p.drawImage(QPointF(0, 0), frame_);
+        p.setClipping(false);
+    } else {
+        const int s = static_cast<int>(scale_);
+        p.drawImage(area.topLeft(), frame_, QRect(area.topLeft() * s, area.size() * s));
+    }
     if (area.intersects(cell_rect(console_.caret_row(), console_.caret_pos()))) {
         p.setFont(font());
         draw_caret(p);
@@ -360,6 +398,52 @@ void TextWindow::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
+void TextWindow::inputMethodEvent(QInputMethodEvent* event)
+{
+    // Only committed text is typed. What is still being composed is left
+    // to the input method to show, if it shows it at all: the line being
+    // typed holds nothing that the user has not finished.
+    event->accept();
+    if (event->commitString().isEmpty())
+        return;
+    // The input method hands its text straight to this widget, past the
+    // window that keys go through. Typed as a key at that window, it keeps
+    // its place among the keys around it: behind the Enter that releases a
+    // read it waits, as they do, for the next attend point.
+    QWindow* window = this->window()->windowHandle();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, event->commitString());
+    if (window && hasFocus())
+        QCoreApplication::sendEvent(window, &key);
+    else
+        keyPressEvent(&key);
+}
+
+QVariant TextWindow::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        // Where a composing window or a candidate list is put: at the caret.
+        return QRectF(cell_rect(console_.caret_row(), console_.caret_pos()).translated(viewport()->pos()));
+    case Qt::ImFont:
+        return font();
+    case Qt::ImHints:
+        return static_cast<int>(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhPreferLatin);
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+        return console_.caret_pos();
+    case Qt::ImSurroundingText: {
+        if (console_.fresh_line() || console_.store().line_count() == 0)
+            return QString();
+        const std::string_view line = console_.store().line(console_.store().line_count() - 1);
+        return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+    }
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
 std::pair<int, int> TextWindow::position_at(QPoint p, bool nearest) const
 {
     const int y = std::max(0, p.y());
@@ -367,8 +451,23 @@ std::pair<int, int> TextWindow::position_at(QPoint p, bool nearest) const
     return {console_.first_row() + y / line_height_, console_.first_col() + x / char_width_};
 }
 
+void TextWindow::offer_selection()
+{
+    const Selection& sel = console_.selection();
+    if (!sel.active())
+        return;
+    const std::string_view line = console_.store().line(sel.line);
+    set_clipboard_latin1(line.substr(static_cast<std::size_t>(sel.begin), static_cast<std::size_t>(sel.end - sel.begin)),
+                         QClipboard::Selection);
+}
+
 void TextWindow::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::MiddleButton) {
+        // Wherever the click lands, the text goes in at the caret, as Paste's.
+        console_.paste_text(clipboard_latin1(QClipboard::Selection));
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     const auto [line, pos] = position_at(event->position().toPoint(), true);
@@ -389,6 +488,14 @@ void TextWindow::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     const auto [line, pos] = position_at(event->position().toPoint(), false);
     console_.mouse_double_click(line, pos);
+    offer_selection();
+}
+
+void TextWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The end of a drag: offered once, not at every step of it.
+    if (event->button() == Qt::LeftButton)
+        offer_selection();
 }
 
 }  // namespace herd

@@ -67,8 +67,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
+    // A selection just made becomes the primary selection.
+    void offer_selection();
     void sync_scroll_bars();
     void make_cells();
     void draw_cell(bool selected, unsigned char c);
@@ -102,7 +107,13 @@ private:
     QImage selected_cells_;
     std::bitset<256> cell_drawn_[2];  // [selected]
     QImage frame_;
-    int scale_ = 1;  // device pixels per logical pixel
+    // Device pixels per logical pixel, the screen's own (1.5 is drawn at
+    // 1.5, not at 2 and scaled down), and a cell's size in device pixels:
+    // at a fractional scale cells stand at the device pixel nearest their
+    // logical place, so a few are one pixel narrower than the cached glyph.
+    qreal scale_ = 1;
+    int cell_width_px_ = 8;
+    int cell_height_px_ = 16;
     int char_width_ = 8;
     int line_height_ = 16;
     int ascent_ = 12;

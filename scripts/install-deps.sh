@@ -17,6 +17,7 @@ run_packages=(
   qt6-svg-dev
   libgl-dev
   pkg-config
+  qt6-wayland
 )
 test_packages=(
   qt6-svg-dev
@@ -36,6 +37,10 @@ test_packages=(
   dbus
   at-spi2-core
   python3-pyatspi
+  sway
+  wtype
+  grim
+  x11-xkb-utils
 )
 
 case $need in

@@ -260,6 +260,24 @@ TEST(LineEntry, PasteIsLimitedTo1024Characters)
     EXPECT_EQ(h.lines().back().size(), 1024u);
 }
 
+TEST(LineEntry, SelectionPasteTypesByPastesRulesAndLeavesPasteAlone)
+{
+    ScriptedHost h;
+    Console& con = h.console;
+    write(con, "x");
+    // Before any Cut or Copy: Paste stays disabled, the middle button works.
+    con.paste_text("7\t" + std::string(2000, 'p'));
+    EXPECT_FALSE(con.command_enabled(Command::paste));
+    // The tab typed as Tab, then the rest up to 1024 characters in all.
+    EXPECT_EQ(h.lines().back(), "7       " + std::string(1022, 'p'));
+    EXPECT_FALSE(con.command_enabled(Command::paste));
+
+    // A carriage return is an Enter: the line before it stays as it was.
+    con.paste_text("\r42");
+    EXPECT_EQ(h.lines().back(), "42");
+    EXPECT_EQ(h.lines().at(h.lines().size() - 2), "7       " + std::string(1022, 'p'));
+}
+
 TEST(LineEntry, PasteWhileAReadWaitsDeliversTheLastLineAfterTheWholePaste)
 {
     ScriptedHost h;

@@ -1,0 +1,22 @@
+// The clipboard and the primary selection in the console's single bytes.
+#pragma once
+
+#include "console/line_entry.h"
+
+#include <QClipboard>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace herd {
+
+// The first `limit` characters of the plain text that `mode` holds, as single
+// bytes (a character outside Latin-1 becomes '?'); only those are converted,
+// whatever it holds. Empty where the platform has no such clipboard.
+std::string clipboard_latin1(QClipboard::Mode mode, std::size_t limit = LineEntry::PASTE_LIMIT);
+
+// Hand `text` to `mode`; nothing where the platform has no such clipboard.
+void set_clipboard_latin1(std::string_view text, QClipboard::Mode mode);
+
+}  // namespace herd
