@@ -6,7 +6,8 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
-steps=2000000
+# Long enough that the close comes first, however fast the table is written.
+steps=50000000
 start_herd
 type_answers 2 3 4 2 3 4
 wait_idle
