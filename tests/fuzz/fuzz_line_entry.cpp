@@ -50,7 +50,7 @@ void check_invariants(const Console& con)
         check(s.active());
         check(s.line < count);
         check(s.begin >= 0 && s.end <= static_cast<int>(store.line(s.line).size()));
-        check(static_cast<int>(ConsoleParts::entry(con).selected_text().size()) == s.end - s.begin);
+        check(static_cast<int>(herd::ConsoleParts::entry(con).selected_text().size()) == s.end - s.begin);
     }
     check(con.command_enabled(Command::copy) == s.active());
     check(!con.command_enabled(Command::undo));
