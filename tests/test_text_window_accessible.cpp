@@ -5,11 +5,14 @@
 #include "frame/qt_host.h"
 #include "qt_console/text_window.h"
 #include "qt_console/text_window_accessible.h"
+#include "qt_test_host.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 
 #include <chrono>
@@ -441,6 +444,89 @@ TEST_F(AccessibleTextWindow, NothingIsToldWhileNoAssistiveTechnologyIsActive)
     EXPECT_TRUE(told().empty());
     // The interface still answers whoever asks, from the console as it is.
     EXPECT_EQ(all(), "a line\ntyped");
+}
+
+namespace {
+
+class AccessibleTree : public herd::test::QtHostFixture {
+protected:
+    void SetUp() override {}  // each test starts the windows it needs
+    void start(bool with_chart)
+    {
+        create_windows(with_chart);
+        if (HasFatalFailure())
+            return;
+        activate_frame();
+        if (HasFatalFailure())
+            return;
+        host->text_window()->setFocus();
+        QCoreApplication::processEvents();
+    }
+};
+
+// Every object below `root` that reports itself focused.
+void focused_below(QAccessibleInterface* root, std::vector<QAccessibleInterface*>& out)
+{
+    for (int i = 0; i < root->childCount(); ++i) {
+        QAccessibleInterface* c = root->child(i);
+        if (!c)
+            continue;
+        if (c->state().focused)
+            out.push_back(c);
+        focused_below(c, out);
+    }
+}
+
+}  // namespace
+
+TEST_F(AccessibleTree, NamedFromTheFrameToTheConsoleWithOneFocus)
+{
+    start(false);
+    ASSERT_FALSE(HasFatalFailure());
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(host->frame());
+    QAccessibleInterface* console_iface = QAccessible::queryAccessibleInterface(host->text_window());
+    ASSERT_TRUE(host->text_window()->hasFocus());
+
+    // Each step up names itself and is found again among its parent's
+    // children, where a reader looks for its index.
+    std::vector<QAccessibleInterface*> chain;
+    for (QAccessibleInterface* a = console_iface; a && a->object() != host->frame(); a = a->parent()) {
+        chain.push_back(a);
+        ASSERT_LT(chain.size(), 10u);
+        QAccessibleInterface* up = a->parent();
+        ASSERT_NE(up, nullptr);
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << "role " << a->role();
+        const int index = up->indexOfChild(a);
+        ASSERT_GE(index, 0) << "role " << a->role();
+        EXPECT_EQ(up->child(index), a);
+    }
+    ASSERT_EQ(chain.size(), 3u);  // the console, its sub-window, the client area
+    EXPECT_EQ(chain[1]->role(), QAccessible::Pane);  // not a top-level window's frame
+    EXPECT_EQ(chain[1]->text(QAccessible::Name), "Input/Output");
+    EXPECT_EQ(chain[1]->childCount(), 1);
+    EXPECT_EQ(chain[2]->role(), QAccessible::LayeredPane);
+
+    std::vector<QAccessibleInterface*> focused;
+    focused_below(frame, focused);
+    ASSERT_EQ(focused.size(), 1u);
+    EXPECT_EQ(focused[0], console_iface);
+}
+
+TEST_F(AccessibleTree, EverySubWindowIsANamedPaneOfTheClientArea)
+{
+    start(true);
+    ASSERT_FALSE(HasFatalFailure());
+    QAccessibleInterface* area = QAccessible::queryAccessibleInterface(host->frame()->client_area());
+    const QList<QMdiSubWindow*> subs = host->frame()->client_area()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(subs.size(), 2);
+    for (QMdiSubWindow* sub : subs) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(sub);
+        EXPECT_EQ(a->role(), QAccessible::Pane);
+        EXPECT_EQ(a->text(QAccessible::Name), sub->windowTitle());
+        EXPECT_EQ(a->parent(), area);
+        EXPECT_EQ(a->parent()->indexOfChild(a), subs.indexOf(sub));
+        EXPECT_FALSE(a->state().focused);
+    }
 }
 
 int main(int argc, char** argv)
