@@ -2,6 +2,7 @@
 
 #include "qt_console/text_window.h"
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -30,13 +31,20 @@ std::int64_t lines_written(const LineStore& s)
 // ---------------------------------------------------------------------------
 // AccessibleEvents
 
-AccessibleEvents::AccessibleEvents(const ConsoleText& text, QObject* window) : text_(text), window_(window)
+AccessibleEvents::AccessibleEvents(const ConsoleText& text, QWidget* window) : text_(text), window_(window)
 {
     QAccessible::installActivationObserver(this);
+    focus_watch_ = QObject::connect(qApp, &QApplication::focusChanged, window_, [this](QWidget*, QWidget* now) {
+        // After Qt has told of the focus itself: a reader takes the text as
+        // the focused object's only once it knows the focus is there.
+        if (now == window_)
+            QTimer::singleShot(0, window_, [this] { focus_arrived(); });
+    });
 }
 
 AccessibleEvents::~AccessibleEvents()
 {
+    QObject::disconnect(focus_watch_);
     QAccessible::removeActivationObserver(this);
 }
 
@@ -109,6 +117,22 @@ void AccessibleEvents::send()
     told_lines_ = lines_written(text_.console().store());
 
     const std::vector<TextEdit> edits = edits_between(before, now, MAX_INSERT);
+    tell(edits);
+    if (!edits.empty() && window_->hasFocus())
+        told_in_focus_ = true;
+    if (now.caret >= 0 && (!edits.empty() || now.caret != before.caret)) {
+        QAccessibleTextCursorEvent moved(window_, now.caret);
+        deliver(&moved);
+    }
+    if (now.selection != before.selection) {
+        const bool any = now.selection.end > now.selection.begin;
+        QAccessibleTextSelectionEvent selected(window_, any ? now.selection.begin : -1, any ? now.selection.end : -1);
+        deliver(&selected);
+    }
+}
+
+void AccessibleEvents::tell(const std::vector<TextEdit>& edits)
+{
     for (const TextEdit& e : edits) {
         if (e.kind == TextEdit::removed) {
             QAccessibleTextRemoveEvent removed(window_, e.position, latin1(e.text));
@@ -118,14 +142,24 @@ void AccessibleEvents::send()
             deliver(&inserted);
         }
     }
-    if (now.caret >= 0 && (!edits.empty() || now.caret != before.caret)) {
-        QAccessibleTextCursorEvent moved(window_, now.caret);
+}
+
+void AccessibleEvents::focus_arrived()
+{
+    if (told_in_focus_ || !told_valid_ || !active_probe())
+        return;
+    told_in_focus_ = true;
+    if (told_.length() == 0)
+        return;
+    // The first prompt is written before the window has the focus; a reader
+    // that heard it then let it pass.
+    std::vector<TextEdit> again{{TextEdit::removed, 0, told_.bytes()}};
+    const std::vector<TextEdit> whole = edits_between(RowText{}, told_, MAX_INSERT);
+    again.insert(again.end(), whole.begin(), whole.end());
+    tell(again);
+    if (told_.caret >= 0) {
+        QAccessibleTextCursorEvent moved(window_, told_.caret);
         deliver(&moved);
-    }
-    if (now.selection != before.selection) {
-        const bool any = now.selection.end > now.selection.begin;
-        QAccessibleTextSelectionEvent selected(window_, any ? now.selection.begin : -1, any ? now.selection.end : -1);
-        deliver(&selected);
     }
 }
 

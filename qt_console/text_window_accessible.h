@@ -15,7 +15,7 @@
 #include <chrono>
 #include <cstdint>
 
-class QObject;
+class QWidget;
 
 namespace herd {
 
@@ -32,14 +32,17 @@ class TextWindow;
 // While anyone listens, the interface answers from what was told, so a
 // client that rebuilds the text from the events always agrees with what it
 // reads; the first round after assistive technology arrives tells the whole
-// view, so a reader that was there before the first prompt hears it.
+// view, so a reader that was there before the first prompt hears it. A
+// screen reader takes in only text where the focus is: what was told before
+// the console first had the focus is told again when it gets it (removed and
+// inserted, so the text stays as it was).
 class AccessibleEvents : private QAccessible::ActivationObserver {
 public:
     static constexpr int BULK_LINES = 100;
     static constexpr int BULK_INTERVAL_MS = 250;
     static constexpr int MAX_INSERT = 4096;
 
-    AccessibleEvents(const ConsoleText& text, QObject* window);
+    AccessibleEvents(const ConsoleText& text, QWidget* window);
     ~AccessibleEvents() override;
     AccessibleEvents(const AccessibleEvents&) = delete;
     AccessibleEvents& operator=(const AccessibleEvents&) = delete;
@@ -68,9 +71,13 @@ private:
     // Hold bulk output back until BULK_INTERVAL_MS after the last; true when
     // held (a flush is then due by itself).
     bool hold_bulk();
+    void focus_arrived();
+    void tell(const std::vector<TextEdit>& edits);
 
     const ConsoleText& text_;
-    QObject* window_;
+    QWidget* window_;
+    QMetaObject::Connection focus_watch_;
+    bool told_in_focus_ = false;  // a round was told while the console had the focus
     unsigned pending_ = 0;
     bool held_ = false;
     std::chrono::steady_clock::time_point last_bulk_{};

@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QTest>
 
@@ -337,6 +338,34 @@ TEST_F(AccessibleTextWindow, AListenerFromTheStartIsToldTheFirstPrompt)
     EXPECT_EQ(of_type(QAccessible::TextInserted)[0].text, "  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN\n");
     ASSERT_EQ(of_type(QAccessible::TextCaretMoved).size(), 1u);
     EXPECT_EQ(of_type(QAccessible::TextCaretMoved)[0].position, 44);
+}
+
+TEST_F(AccessibleTextWindow, WhatWasToldBeforeTheFirstFocusIsToldAgainWithIt)
+{
+    host->frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host->frame()));
+    host->frame()->menuBar()->setFocus();  // as while the window is still coming up
+    listening = true;
+    const QString prompt = "  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN\n";
+    write("  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN");
+    QString model;
+    flush_and_replay(model);
+    ASSERT_FALSE(host->text_window()->hasFocus());
+
+    host->text_window()->setFocus();
+    QTRY_VERIFY(!told().empty());
+    flush_and_replay(model);
+    ASSERT_EQ(of_type(QAccessible::TextRemoved).size(), 1u);
+    EXPECT_EQ(of_type(QAccessible::TextRemoved)[0].text, prompt);
+    ASSERT_EQ(of_type(QAccessible::TextInserted).size(), 1u);
+    EXPECT_EQ(of_type(QAccessible::TextInserted)[0].text, prompt);
+    EXPECT_EQ(of_type(QAccessible::TextInserted)[0].position, 0);
+
+    // Only the first time: a focus that comes back tells nothing again.
+    host->frame()->menuBar()->setFocus();
+    host->text_window()->setFocus();
+    QTest::qWait(20);
+    EXPECT_TRUE(told().empty());
 }
 
 TEST_F(AccessibleTextWindow, ChangesAreToldOncePerFlushAndReplayToTheText)
