@@ -409,6 +409,9 @@ TEST_F(AccessibleTextWindow, ChangesAreToldOncePerFlushAndReplayToTheText)
     // one in; a full store dropping its oldest lines changes nothing more.
     while (console().store().dropped() == 0)
         console().console_write("0123456789012345678901234567890123456789", 40);
+    // So many lines are bulk: the paint timer may have told some of them
+    // already and the rest wait out the interval.
+    QTest::qWait(AccessibleEvents::BULK_INTERVAL_MS + 50);
     flush_and_replay(model);
     write("newest");
     flush_and_replay(model);
