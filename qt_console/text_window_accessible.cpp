@@ -3,7 +3,6 @@
 #include "qt_console/text_window.h"
 
 #include <QApplication>
-#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
