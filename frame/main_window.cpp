@@ -45,6 +45,8 @@ MainWindow::MainWindow(Console& console) : console_(console), mdi_(new QMdiArea(
     setWindowTitle(program_file_name());
     setWindowIcon(herd_icon());
     setCentralWidget(mdi_);
+    // The container a screen reader names on the way to the console.
+    mdi_->setAccessibleName(QStringLiteral("Windows"));
     // A console moved or sized out of reach is scrolled back into view, as in
     // any multiple-document frame.
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

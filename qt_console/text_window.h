@@ -48,8 +48,9 @@ public:
     void hold_first_picture();
 
     Console& console() const { return console_; }
-    // The text as assistive technology reads it.
+    // The text as assistive technology reads it, and what it was told.
     const ConsoleText& console_text() const { return console_text_; }
+    const AccessibleEvents& accessible_events() const { return accessible_events_; }
 
     int char_width() const { return char_width_; }
     int line_height() const { return line_height_; }

@@ -6,11 +6,15 @@
 #include "frame/qt_host.h"
 #include "qt_console/text_window.h"
 #include "qt_console/text_window_accessible.h"
+#include "tests/support/qt_test_host.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMdiSubWindow>
 #include <QTest>
 
 #include <chrono>
@@ -99,19 +103,23 @@ protected:
             console().key_char(c);
     }
     QString all() const { return text->text(0, text->characterCount()); }
-    // The store's lines joined by line feeds, with the fresh row after them.
-    QString expected_text()
+    // The rows in view, worked out here from the console's own view: each a
+    // whole store line, the fresh row empty, joined by line feeds.
+    QString expected_view()
     {
         const LineStore& s = console().store();
+        const int rows = console().fresh_line() || s.line_count() == 0 ? s.line_count() + 1 : s.line_count();
+        const int first = console().first_row();
+        const int last = std::min(rows, first + console().rows_fit());
         QString out;
-        for (int i = 0; i < s.line_count(); ++i) {
-            const std::string_view l = s.line(i);
-            if (i > 0)
+        for (int r = first; r < last; ++r) {
+            if (r > first)
                 out += QLatin1Char('\n');
-            out += QString::fromLatin1(l.data(), static_cast<qsizetype>(l.size()));
+            if (r < s.line_count()) {
+                const std::string_view l = s.line(r);
+                out += QString::fromLatin1(l.data(), static_cast<qsizetype>(l.size()));
+            }
         }
-        if (console().fresh_line() && s.line_count() > 0)
-            out += QLatin1Char('\n');
         return out;
     }
     // Flush, then replay what the window told on `model`: it must come out
@@ -147,16 +155,6 @@ protected:
     QAccessibleInterface* iface = nullptr;
     QAccessibleTextInterface* text = nullptr;
     std::vector<Told> last;
-};
-
-struct Piece {
-    const char* label;
-    int offset;
-    QAccessible::TextBoundaryType type;
-    enum { at, before, after } where;
-    const char* text;
-    int start;
-    int end;
 };
 
 }  // namespace
@@ -205,50 +203,47 @@ TEST_F(AccessibleTextWindow, TextIsTheLinesJoinedWithTheCaretOnTheFreshRow)
     EXPECT_EQ(text->text(10, 15), "NE\nse");
 }
 
-TEST_F(AccessibleTextWindow, PiecesByCharacterWordAndLine)
+TEST_F(AccessibleTextWindow, QtsBoundariesAreTheConsolesPieces)
 {
+    // The offsets themselves are the console's (test_console_text.cpp); here,
+    // that each of Qt's questions reaches the right one.
     write("  AB CD");
     write("xy");
     ASSERT_EQ(all(), "  AB CD\nxy\n");
     using Q = QAccessible;
-    const Piece cases[] = {
-        {"first line, from its start", 0, Q::LineBoundary, Piece::at, "  AB CD\n", 0, 8},
-        {"a line's feed is part of it", 7, Q::LineBoundary, Piece::at, "  AB CD\n", 0, 8},
-        {"second line", 9, Q::LineBoundary, Piece::at, "xy\n", 8, 11},
-        {"the fresh row is empty", 11, Q::LineBoundary, Piece::at, "", 11, 11},
-        {"line before the second", 8, Q::LineBoundary, Piece::before, "  AB CD\n", 0, 8},
-        {"line before the fresh row", 11, Q::LineBoundary, Piece::before, "xy\n", 8, 11},
-        {"nothing before the first line", 3, Q::LineBoundary, Piece::before, "", -1, -1},
-        {"line after the first", 2, Q::LineBoundary, Piece::after, "xy\n", 8, 11},
-        {"the fresh row after the last line", 8, Q::LineBoundary, Piece::after, "", 11, 11},
-        {"nothing after the fresh row", 11, Q::LineBoundary, Piece::after, "", -1, -1},
-        {"leading blanks", 1, Q::WordBoundary, Piece::at, "  ", 0, 2},
-        {"a word with its blank", 3, Q::WordBoundary, Piece::at, "AB ", 2, 5},
-        {"the blank after a word", 4, Q::WordBoundary, Piece::at, "AB ", 2, 5},
-        {"the last word of a line", 5, Q::WordBoundary, Piece::at, "CD", 5, 7},
-        {"the line feed", 7, Q::WordBoundary, Piece::at, "\n", 7, 8},
-        {"word before", 5, Q::WordBoundary, Piece::before, "AB ", 2, 5},
-        {"word after", 2, Q::WordBoundary, Piece::after, "CD", 5, 7},
-        {"a character", 3, Q::CharBoundary, Piece::at, "B", 3, 4},
-        {"no character at the end", 11, Q::CharBoundary, Piece::at, "", 11, 11},
-        {"character before the end", 11, Q::CharBoundary, Piece::before, "\n", 10, 11},
-        {"no character after the end", 11, Q::CharBoundary, Piece::after, "", -1, -1},
-        {"the caret (-2) is on the fresh row", -2, Q::LineBoundary, Piece::at, "", 11, 11},
-        {"past the end", 12, Q::LineBoundary, Piece::at, "", -1, -1},
-        {"everything", 4, Q::NoBoundary, Piece::at, "  AB CD\nxy\n", 0, 11},
+    enum Where { at, before, after };
+    const struct {
+        const char* label;
+        int offset;
+        Q::TextBoundaryType type;
+        Where where;
+        const char* text;
+        int start;
+        int end;
+    } cases[] = {
+        {"a line", 9, Q::LineBoundary, at, "xy\n", 8, 11},
+        {"sentences are lines", 9, Q::SentenceBoundary, at, "xy\n", 8, 11},
+        {"paragraphs are lines", 2, Q::ParagraphBoundary, after, "xy\n", 8, 11},
+        {"a word", 3, Q::WordBoundary, at, "AB ", 2, 5},
+        {"a character", 3, Q::CharBoundary, before, "A", 2, 3},
+        {"everything", 4, Q::NoBoundary, at, "  AB CD\nxy\n", 0, 11},
+        {"the caret (-2) is on the fresh row", -2, Q::LineBoundary, at, "", 11, 11},
+        {"past the end", 12, Q::LineBoundary, at, "", -1, -1},
+        {"nothing before the first line", 3, Q::LineBoundary, before, "", -1, -1},
+        {"nothing after the end", 11, Q::CharBoundary, after, "", -1, -1},
     };
-    for (const Piece& c : cases) {
+    for (const auto& c : cases) {
         int start = -7;
         int end = -7;
         QString got;
         switch (c.where) {
-        case Piece::at:
+        case at:
             got = text->textAtOffset(c.offset, c.type, &start, &end);
             break;
-        case Piece::before:
+        case before:
             got = text->textBeforeOffset(c.offset, c.type, &start, &end);
             break;
-        case Piece::after:
+        case after:
             got = text->textAfterOffset(c.offset, c.type, &start, &end);
             break;
         }
@@ -258,7 +253,7 @@ TEST_F(AccessibleTextWindow, PiecesByCharacterWordAndLine)
     }
 }
 
-TEST_F(AccessibleTextWindow, SelectionIsTheConsolesSelection)
+TEST_F(AccessibleTextWindow, SelectionAndCaretAreSetWhereTheConsoleAllows)
 {
     write("  AB CD");
     write("xy");
@@ -273,44 +268,114 @@ TEST_F(AccessibleTextWindow, SelectionIsTheConsolesSelection)
     text->setSelection(0, 8, 10);
     EXPECT_EQ(ConsoleParts::entry(console()).selected_text(), "xy");
     EXPECT_EQ(console().selection().line, 1);
-    // A span over two lines cannot be one console selection.
-    text->setSelection(0, 5, 10);
-    EXPECT_EQ(ConsoleParts::entry(console()).selected_text(), "xy");
+    // A span over two lines, or past the end, cannot be one console
+    // selection: nothing changes.
+    for (auto [from, to] : {std::pair{5, 10}, std::pair{8, 40}, std::pair{-1, 2}}) {
+        text->setSelection(0, from, to);
+        EXPECT_EQ(ConsoleParts::entry(console()).selected_text(), "xy") << from << ".." << to;
+    }
     text->removeSelection(0);
     EXPECT_EQ(text->selectionCount(), 0);
     EXPECT_FALSE(console().selection().active());
+    // Adding a selection where there is none makes one.
+    text->addSelection(2, 4);
+    EXPECT_EQ(ConsoleParts::entry(console()).selected_text(), "AB");
+
+    // The caret moves along the line being typed, as Left and Right move it,
+    // and nowhere else.
+    type("12345");
+    ASSERT_EQ(all(), "  AB CD\nxy\n12345");
+    text->setCursorPosition(13);
+    EXPECT_EQ(console().caret_pos(), 2);
+    EXPECT_EQ(text->cursorPosition(), 13);
+    text->setCursorPosition(16);
+    EXPECT_EQ(console().caret_pos(), 5);
+    for (int refused : {3, 9, 17, -1}) {
+        text->setCursorPosition(refused);
+        EXPECT_EQ(console().caret_pos(), 5) << refused;
+    }
+    type("\r");
+    text->setCursorPosition(13);  // an ended line stays as it is
+    EXPECT_EQ(console().caret_row(), 3);
+    EXPECT_EQ(console().caret_pos(), 0);
 }
 
-TEST_F(AccessibleTextWindow, AFullStoreReadsAsItsLines)
+TEST_F(AccessibleTextWindow, TheTextIsTheRowsInView)
 {
     for (int i = 0; console().store().dropped() < 10; ++i)
         write("line " + std::to_string(i));
-    const LineStore& s = console().store();
-    EXPECT_EQ(all(), expected_text());
-    EXPECT_EQ(text->characterCount(), s.char_count() + s.line_count());
+    ASSERT_GT(console().rows_fit(), 2);
+    EXPECT_EQ(all(), expected_view());
+    EXPECT_EQ(text->characterCount(), expected_view().size());
+    EXPECT_TRUE(all().endsWith('\n'));  // the fresh row, where the caret is
     EXPECT_EQ(text->cursorPosition(), text->characterCount());
 
-    for (int line : {0, s.line_count() / 2, s.line_count() - 1}) {
-        int start = 0;
-        int end = 0;
-        // An offset in the middle of the line finds it whole.
-        int probe = 0;
-        text->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
-        for (int i = 0; i < line; ++i)
-            text->textAfterOffset(start, QAccessible::LineBoundary, &start, &end);
-        probe = start + 2;
-        const QString got = text->textAtOffset(probe, QAccessible::LineBoundary, &start, &end);
-        const std::string_view l = s.line(line);
-        EXPECT_EQ(got, QString::fromLatin1(l.data(), static_cast<qsizetype>(l.size())) + "\n") << line;
-    }
+    // Scrolled back: the rows scrolled to, and no caret among them.
+    console().key(Key::home);
+    EXPECT_EQ(all(), expected_view());
+    EXPECT_TRUE(all().startsWith("line 10\n"));
+    EXPECT_EQ(text->cursorPosition(), -1);
+    // An offset finds its row on the screen.
+    int start = 0;
+    int end = 0;
+    const QRect r = text->characterRect(text->textAtOffset(0, QAccessible::LineBoundary, &start, &end).size());
+    const QRect second_row_start(host->text_window()->viewport()->mapToGlobal(
+                                     QPoint(0, host->text_window()->line_height())),
+                                 QSize(host->text_window()->char_width(), host->text_window()->line_height()));
+    EXPECT_EQ(r, second_row_start);
+    EXPECT_EQ(text->offsetAtPoint(second_row_start.center()), 8);
+}
+
+TEST_F(AccessibleTextWindow, AListenerFromTheStartIsToldTheFirstPrompt)
+{
+    listening = true;
+    // Nothing told yet: a client that asks reads nothing it was not told.
+    write("  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN");
+    EXPECT_EQ(all(), "");
+    QString model;
+    flush_and_replay(model);
+    ASSERT_EQ(of_type(QAccessible::TextInserted).size(), 1u);
+    EXPECT_EQ(of_type(QAccessible::TextInserted)[0].position, 0);
+    EXPECT_EQ(of_type(QAccessible::TextInserted)[0].text, "  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN\n");
+    ASSERT_EQ(of_type(QAccessible::TextCaretMoved).size(), 1u);
+    EXPECT_EQ(of_type(QAccessible::TextCaretMoved)[0].position, 44);
+}
+
+TEST_F(AccessibleTextWindow, WhatWasToldBeforeTheFirstFocusIsToldAgainWithIt)
+{
+    host->frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host->frame()));
+    host->frame()->menuBar()->setFocus();  // as while the window is still coming up
+    listening = true;
+    const QString prompt = "  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN\n";
+    write("  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN");
+    QString model;
+    flush_and_replay(model);
+    ASSERT_FALSE(host->text_window()->hasFocus());
+
+    host->text_window()->setFocus();
+    for (int i = 0; i < 100 && told().empty(); ++i)
+        QTest::qWait(10);
+    flush_and_replay(model);
+    ASSERT_EQ(of_type(QAccessible::TextRemoved).size(), 1u);
+    EXPECT_EQ(of_type(QAccessible::TextRemoved)[0].text, prompt);
+    ASSERT_EQ(of_type(QAccessible::TextInserted).size(), 1u);
+    EXPECT_EQ(of_type(QAccessible::TextInserted)[0].text, prompt);
+    EXPECT_EQ(of_type(QAccessible::TextInserted)[0].position, 0);
+
+    // Only the first time: a focus that comes back tells nothing again.
+    host->frame()->menuBar()->setFocus();
+    host->text_window()->setFocus();
+    QTest::qWait(20);
+    EXPECT_TRUE(told().empty());
 }
 
 TEST_F(AccessibleTextWindow, ChangesAreToldOncePerFlushAndReplayToTheText)
 {
     listening = true;
     write("  MOTHERS AGE");
-    host->text_window()->flush();  // the first flush while active only takes note
-    QString model = all();
+    QString model;
+    flush_and_replay(model);
 
     write("second");
     flush_and_replay(model);
@@ -341,29 +406,39 @@ TEST_F(AccessibleTextWindow, ChangesAreToldOncePerFlushAndReplayToTheText)
     EXPECT_EQ(of_type(QAccessible::TextRemoved).size(), 1u);
     EXPECT_EQ(of_type(QAccessible::TextSelectionChanged).size(), 1u);
 
-    // A full store drops its oldest lines: a removal at the start.
+    // Once the view is full, each line scrolls the top row out and the new
+    // one in; a full store dropping its oldest lines changes nothing more.
     while (console().store().dropped() == 0)
         console().console_write("0123456789012345678901234567890123456789", 40);
+    // So many lines are bulk: the paint timer may have told some of them
+    // already and the rest wait out the interval.
+    QTest::qWait(AccessibleEvents::BULK_INTERVAL_MS + 50);
     flush_and_replay(model);
-    const std::int64_t dropped = console().store().dropped();
     write("newest");
     flush_and_replay(model);
-    ASSERT_GT(console().store().dropped(), dropped);
     const auto removed = of_type(QAccessible::TextRemoved);
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed[0].position, 0);
-    EXPECT_TRUE(removed[0].text.endsWith('\n'));
+    EXPECT_EQ(removed[0].text, "0123456789012345678901234567890123456789\n");
     ASSERT_EQ(of_type(QAccessible::TextInserted).size(), 1u);
     EXPECT_EQ(of_type(QAccessible::TextInserted)[0].text, "newest\n");
     EXPECT_EQ(of_type(QAccessible::TextInserted)[0].position, model.size() - 7);
+
+    // Scrolling the view is told as the rows that leave it and come into it.
+    console().key(Key::page_up);
+    flush_and_replay(model);
+    EXPECT_EQ(model, expected_view());
+    console().key(Key::end);
+    flush_and_replay(model);
+    EXPECT_EQ(model, expected_view());
 }
 
 TEST_F(AccessibleTextWindow, OutputPouringInIsHeldBackBetweenBulkEvents)
 {
     listening = true;
     write("  ENTER No. OF TIME STEPS");
-    host->text_window()->flush();  // the first flush while active only takes note
-    QString model = all();
+    QString model;
+    flush_and_replay(model);
     // Typed lines, so no event is handled in between.
     auto burst = [this] {
         for (int i = 0; i <= AccessibleEvents::BULK_LINES; ++i)
@@ -373,6 +448,8 @@ TEST_F(AccessibleTextWindow, OutputPouringInIsHeldBackBetweenBulkEvents)
     burst();
     flush_and_replay(model);  // the first bulk goes out at once
     ASSERT_EQ(of_type(QAccessible::TextInserted).size(), 1u);
+    // No more than the rows in view, however many lines went by.
+    EXPECT_LE(of_type(QAccessible::TextInserted)[0].text.size(), 2 * console().rows_fit());
     const auto told_at = std::chrono::steady_clock::now();
 
     burst();
@@ -387,7 +464,8 @@ TEST_F(AccessibleTextWindow, OutputPouringInIsHeldBackBetweenBulkEvents)
     for (int i = 0; i < 500 && told().empty(); ++i)
         QTest::qWait(10);
     flush_and_replay(model);
-    EXPECT_EQ(of_type(QAccessible::TextInserted).size(), 1u);
+    EXPECT_FALSE(of_type(QAccessible::TextInserted).empty());
+    EXPECT_EQ(model, expected_view());
 }
 
 TEST_F(AccessibleTextWindow, NothingIsToldWhileNoAssistiveTechnologyIsActive)
@@ -398,6 +476,90 @@ TEST_F(AccessibleTextWindow, NothingIsToldWhileNoAssistiveTechnologyIsActive)
     console().mouse_double_click(0, 1);
     host->text_window()->flush();
     EXPECT_TRUE(told().empty());
-    // The interface still answers whoever asks.
+    // The interface still answers whoever asks, from the console as it is.
     EXPECT_EQ(all(), "a line\ntyped");
 }
+
+namespace {
+
+class AccessibleTree : public herd::test::QtHostFixture {
+protected:
+    void SetUp() override {}  // each test starts the windows it needs
+    void start(bool with_chart)
+    {
+        create_windows(with_chart);
+        if (HasFatalFailure())
+            return;
+        activate_frame();
+        if (HasFatalFailure())
+            return;
+        host->text_window()->setFocus();
+        QCoreApplication::processEvents();
+    }
+};
+
+// Every object below `root` that reports itself focused.
+void focused_below(QAccessibleInterface* root, std::vector<QAccessibleInterface*>& out)
+{
+    for (int i = 0; i < root->childCount(); ++i) {
+        QAccessibleInterface* c = root->child(i);
+        if (!c)
+            continue;
+        if (c->state().focused)
+            out.push_back(c);
+        focused_below(c, out);
+    }
+}
+
+}  // namespace
+
+TEST_F(AccessibleTree, NamedFromTheFrameToTheConsoleWithOneFocus)
+{
+    start(false);
+    ASSERT_FALSE(HasFatalFailure());
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(host->frame());
+    QAccessibleInterface* console_iface = QAccessible::queryAccessibleInterface(host->text_window());
+    ASSERT_TRUE(host->text_window()->hasFocus());
+
+    // Each step up names itself and is found again among its parent's
+    // children, where a reader looks for its index.
+    std::vector<QAccessibleInterface*> chain;
+    for (QAccessibleInterface* a = console_iface; a && a->object() != host->frame(); a = a->parent()) {
+        chain.push_back(a);
+        ASSERT_LT(chain.size(), 10u);
+        QAccessibleInterface* up = a->parent();
+        ASSERT_NE(up, nullptr);
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << "role " << a->role();
+        const int index = up->indexOfChild(a);
+        ASSERT_GE(index, 0) << "role " << a->role();
+        EXPECT_EQ(up->child(index), a);
+    }
+    ASSERT_EQ(chain.size(), 3u);  // the console, its sub-window, the client area
+    EXPECT_EQ(chain[1]->role(), QAccessible::Pane);  // not a top-level window's frame
+    EXPECT_EQ(chain[1]->text(QAccessible::Name), "Input/Output");
+    EXPECT_EQ(chain[1]->childCount(), 1);
+    EXPECT_EQ(chain[2]->role(), QAccessible::LayeredPane);
+
+    std::vector<QAccessibleInterface*> focused;
+    focused_below(frame, focused);
+    ASSERT_EQ(focused.size(), 1u);
+    EXPECT_EQ(focused[0], console_iface);
+}
+
+TEST_F(AccessibleTree, EverySubWindowIsANamedPaneOfTheClientArea)
+{
+    start(true);
+    ASSERT_FALSE(HasFatalFailure());
+    QAccessibleInterface* area = QAccessible::queryAccessibleInterface(host->frame()->client_area());
+    const QList<QMdiSubWindow*> subs = host->frame()->client_area()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(subs.size(), 2);
+    for (QMdiSubWindow* sub : subs) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(sub);
+        EXPECT_EQ(a->role(), QAccessible::Pane);
+        EXPECT_EQ(a->text(QAccessible::Name), sub->windowTitle());
+        EXPECT_EQ(a->parent(), area);
+        EXPECT_EQ(a->parent()->indexOfChild(a), subs.indexOf(sub));
+        EXPECT_FALSE(a->state().focused);
+    }
+}
+

@@ -1,19 +1,32 @@
 #!/usr/bin/python3
 """What a screen reader gets from herd, read over AT-SPI with pyatspi.
 
+The terminal's text is the rows the console's view holds, each a whole line,
+joined by line feeds.
+
     atspi_client.py PID text EXPECTED_FILE
-        The Input/Output terminal's text equals the file's contents and the
-        caret stands on its last row.
+        The Input/Output terminal's text is the last rows of the file's
+        contents (at least MIN_ROWS of them) and the caret stands on its last
+        row, as after a run with the view at its end.
+    atspi_client.py PID text-top EXPECTED_FILE
+        The text is the first rows of the file and the caret is out of view,
+        as after Home.
     atspi_client.py PID insert TEXT -- COMMAND...
         Runs COMMAND (which types TEXT and Enter into the window) and waits
-        until the insertions it causes, at the end of the text, spell TEXT and
-        a line feed.
+        until the insertions it causes, each at the end of the text, spell
+        TEXT and a line feed.
     atspi_client.py PID about
         The About box's five values, each labelled by its label.
     atspi_client.py PID listen
         Listens to the terminal's text and caret events, as a screen reader
         would, until SIGTERM; then prints how many arrived and their text's
         length.
+    atspi_client.py - follow FIRST MAX_INSERT
+        Started before herd, as a screen reader already running: takes every
+        text event of a terminal named Input/Output until SIGTERM, then checks
+        that the first insertion holds FIRST, that none is longer than
+        MAX_INSERT characters, and that the text rebuilt from the events is
+        the terminal's text; prints the figures.
 
 Exits 0 when the check holds; prints why not and exits 1 otherwise.
 """
@@ -24,6 +37,7 @@ import pyatspi
 from gi.repository import GLib
 
 TIMEOUT_S = 20
+MIN_ROWS = 10
 
 
 def fail(message):
@@ -31,22 +45,35 @@ def fail(message):
     sys.exit(1)
 
 
-def application(pid):
-    for _ in range(TIMEOUT_S * 10):
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.get_process_id() == pid:
-                return app
-        GLib.usleep(100000)
-    fail("no accessible application for process %d" % pid)
-
-
 def find(root, predicate):
     found = pyatspi.findDescendant(root, predicate, True)
     return found
 
 
+def is_console(a):
+    return a is not None and a.getRole() == pyatspi.ROLE_TERMINAL
+
+
+def application(pid):
+    """The process's registration that holds the console. A process may have
+    more than one: under a GTK platform theme GTK registers an empty one of
+    its own beside Qt's."""
+    seen = 0
+    for _ in range(TIMEOUT_S * 10):
+        apps = [a for a in pyatspi.Registry.getDesktop(0)
+                if a is not None and a.get_process_id() == pid]
+        seen = max(seen, len(apps))
+        for app in apps:
+            if find(app, is_console) is not None:
+                return app
+        GLib.usleep(100000)
+    if seen == 0:
+        fail("no accessible application for process %d" % pid)
+    fail("none of the %d registrations of process %d holds a terminal" % (seen, pid))
+
+
 def terminal(app):
-    t = find(app, lambda a: a is not None and a.getRole() == pyatspi.ROLE_TERMINAL)
+    t = find(app, is_console)
     if t is None:
         fail("no terminal in the application's tree")
     if t.name != "Input/Output":
@@ -59,37 +86,57 @@ def whole_text(t):
     return text, text.getText(0, text.characterCount)
 
 
-def check_text(pid, expected_file):
+def check_text(pid, expected_file, at_top):
     with open(expected_file, encoding="latin-1", newline="") as f:
-        expected = f.read()
+        rows_exp = f.read().split("\n")
     text, got = whole_text(terminal(application(pid)))
-    if got != expected:
-        lines_got, lines_exp = got.split("\n"), expected.split("\n")
-        for i, (g, e) in enumerate(zip(lines_got, lines_exp)):
-            if g != e:
-                fail("line %d reads %r, the console holds %r" % (i + 1, g, e))
-        fail("%d rows read, %d expected" % (len(lines_got), len(lines_exp)))
+    rows_got = got.split("\n")
+    n = len(rows_got)
+    if n < MIN_ROWS:
+        fail("only %d rows in view: %r" % (n, got))
+    want = rows_exp[:n] if at_top else rows_exp[-n:]
+    for i, (g, e) in enumerate(zip(rows_got, want)):
+        if g != e:
+            fail("row %d in view reads %r, the console holds %r there" % (i + 1, g, e))
+    if n > len(rows_exp):
+        fail("%d rows read, the console has %d" % (n, len(rows_exp)))
     caret = text.caretOffset
+    if at_top:
+        if caret != -1:
+            fail("caret at %d, though its row is out of view" % caret)
+        print("text: the first %d of %d rows, no caret in view" % (n, len(rows_exp)))
+        return
     row, start, end = text.getTextAtOffset(caret, pyatspi.TEXT_BOUNDARY_LINE_START)
-    last_start = expected.rfind("\n") + 1
+    last_start = got.rfind("\n") + 1
     if caret != text.characterCount or start != last_start or row != "":
         fail("caret at %d (row %r from %d), expected the empty last row at %d" %
              (caret, row, start, last_start))
-    print("text: %d characters, %d rows, caret on the last row" %
-          (text.characterCount, expected.count("\n") + 1))
+    print("text: the last %d of %d rows, caret on the last row" % (n, len(rows_exp)))
 
 
 def check_insert(pid, typed, command):
     t = terminal(application(pid))
     text, before = whole_text(t)
-    length = len(before)
+    model = [before]
     inserted = []
+    problems = []
 
-    def on_insert(event):
-        if event.source == t:
-            inserted.append((event.detail1, event.any_data))
-            if "".join(s for _, s in inserted) == typed + "\n":
-                pyatspi.Registry.stop()
+    def on_change(event):
+        if event.source != t or problems:
+            return
+        pos, s = event.detail1, event.any_data
+        m = model[0]
+        if event.type.endswith("delete"):
+            if m[pos:pos + len(s)] != s:
+                problems.append("removal of %r at %d where the text reads %r" % (s, pos, m[pos:pos + len(s)]))
+            model[0] = m[:pos] + m[pos + len(s):]
+        elif pos != len(m):
+            problems.append("insertion %r at %d, the end was %d" % (s, pos, len(m)))
+        else:
+            model[0] = m + s
+            inserted.append(s)
+        if problems or "".join(inserted) == typed + "\n":
+            pyatspi.Registry.stop()
 
     def start():
         subprocess.run(command, check=True)
@@ -99,22 +146,19 @@ def check_insert(pid, typed, command):
         pyatspi.Registry.stop()
         return False
 
-    pyatspi.Registry.registerEventListener(on_insert, "object:text-changed:insert")
+    pyatspi.Registry.registerEventListener(on_change, "object:text-changed")
     # The program learns of a new listener over the bus: let that arrive first.
     GLib.timeout_add(1000, start)
     GLib.timeout_add_seconds(TIMEOUT_S, give_up)
     pyatspi.Registry.start()
 
-    if "".join(s for _, s in inserted) != typed + "\n":
+    if problems:
+        fail(problems[0])
+    if "".join(inserted) != typed + "\n":
         fail("insertions %r, expected %r and a line feed" % (inserted, typed))
-    at = length
-    for pos, s in inserted:
-        if pos != at:
-            fail("insertion %r at %d, the end was %d" % (s, pos, at))
-        at += len(s)
     _, after = whole_text(t)
-    if after != before + typed + "\n":
-        fail("text after typing ends %r" % after[-40:])
+    if after != model[0] or not after.endswith("\n" + typed + "\n"):
+        fail("text after typing ends %r, the events built %r" % (after[-40:], model[0][-40:]))
     print("typed %r: %d insertion event(s) at the end" % (typed, len(inserted)))
 
 
@@ -174,12 +218,73 @@ def listen(pid):
     print("%(insert)d insertions, %(delete)d removals (%(chars)d characters), %(caret)d caret moves" % counts)
 
 
+def follow(first, max_insert):
+    import signal
+    state = {"source": None, "model": "", "events": 0, "inserts": 0, "largest": 0,
+             "first": None, "chars": 0, "problem": None}
+
+    def on_change(event):
+        if state["problem"]:
+            return
+        src = event.source
+        if state["source"] is None:
+            if not is_console(src) or src.name != "Input/Output":
+                return
+            state["source"] = src
+        elif src != state["source"]:
+            return
+        pos, s = event.detail1, event.any_data or ""
+        m = state["model"]
+        state["events"] += 1
+        if event.type.endswith("delete"):
+            if m[pos:pos + len(s)] != s:
+                state["problem"] = "removal of %r at %d where the rebuilt text reads %r" % (
+                    s[:60], pos, m[pos:pos + 60])
+            state["model"] = m[:pos] + m[pos + len(s):]
+        else:
+            if pos > len(m):
+                state["problem"] = "insertion at %d past the rebuilt text's end %d" % (pos, len(m))
+            state["model"] = m[:pos] + s + m[pos:]
+            state["inserts"] += 1
+            state["chars"] += len(s)
+            state["largest"] = max(state["largest"], len(s))
+            if state["first"] is None:
+                state["first"] = s
+
+    pyatspi.Registry.registerEventListener(on_change, "object:text-changed")
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, lambda: pyatspi.Registry.stop() or False)
+    print("listening", flush=True)
+    pyatspi.Registry.start()
+
+    if state["problem"]:
+        fail(state["problem"])
+    t = state["source"]
+    if t is None:
+        fail("no text event from a terminal named Input/Output")
+    if state["first"] is None or first not in state["first"]:
+        fail("the first insertion is %r, not one holding %r" % (state["first"], first))
+    _, now = whole_text(t)
+    if state["model"] != now:
+        fail("the text rebuilt from %d events (%d characters) is not the terminal's (%d characters)"
+             % (state["events"], len(state["model"]), len(now)))
+    if state["largest"] > max_insert:
+        fail("an insertion of %d characters, more than %d" % (state["largest"], max_insert))
+    print("%d text events, %d insertions of %d characters, the largest %d; "
+          "first %r; rebuilt text = terminal's text (%d characters, ends %r)"
+          % (state["events"], state["inserts"], state["chars"], state["largest"],
+             state["first"][:60], len(now), now[-60:]))
+
+
 def main(argv):
     if len(argv) < 3:
         fail(__doc__)
-    pid, what = int(argv[1]), argv[2]
-    if what == "text" and len(argv) == 4:
-        check_text(pid, argv[3])
+    what = argv[2]
+    if what == "follow" and len(argv) == 5:
+        follow(argv[3], int(argv[4]))
+        return
+    pid = int(argv[1])
+    if what in ("text", "text-top") and len(argv) == 4:
+        check_text(pid, argv[3], what == "text-top")
     elif what == "insert" and len(argv) > 5 and argv[4] == "--":
         check_insert(pid, argv[3], argv[5:])
     elif what == "about" and len(argv) == 3:

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # What a screen reader gets: a whole run typed into the window with the
 # accessibility bus up, then read back over AT-SPI. The Input/Output terminal's
-# text must be the console's lines with the caret on the row below the stop
-# line; a line typed afterwards must arrive as insertions at the end; the About
-# box must label each of its five values.
+# text must be the rows in view, the console's last lines, with the caret on
+# the row below the stop line; after Home, its first lines; a line typed
+# afterwards must arrive as insertions at the end; the About box must label
+# each of its five values.
 #
 # Runs on a private session bus of its own (dbus-run-session), so nothing of
 # the desktop it is started from is touched.
@@ -52,6 +53,10 @@ ten_year_transcript | tr -d '\r' >"$expected"
 $client "$HERD_PID" text "$expected" || fail "the text read over AT-SPI is not the console's"
 
 focus "$FRAME"
+keys Home
+$client "$HERD_PID" text-top "$expected" || fail "after Home the text read over AT-SPI is not the console's first rows"
+keys End
+
 $client "$HERD_PID" insert abc -- bash -c 'xdotool type --delay 20 abc && xdotool key Return' ||
     fail "the typed line did not arrive as insertions"
 

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# A screen reader that was listening before herd started: the first prompt
+# must reach it as text, a 100,000-year table must reach it in insertions of
+# at most 4,096 characters, and the text it rebuilds from the events must be
+# the terminal's text, which is the last rows the console shows.
+#
+# Runs on a private session bus of its own (dbus-run-session), so nothing of
+# the desktop it is started from is touched.
+if [[ -z ${HERD_E2E_SESSION_BUS:-} ]]; then
+    command -v dbus-run-session >/dev/null || { echo "FAIL: dbus-run-session not installed" >&2; exit 1; }
+    HERD_E2E_SESSION_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+source "$(dirname "$0")/lib.sh"
+E2E_TIMEOUT=90
+e2e_init "$@"
+
+client="/usr/bin/python3 $(dirname "$0")/atspi_client.py"
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "python3-pyatspi not installed"
+launcher=""
+for f in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
+    [[ -x $f ]] && launcher=$f && break
+done
+[[ -n $launcher ]] || fail "at-spi2-core's bus launcher not found"
+herd_term=$(dirname "$HERD")/herd-term
+[[ -x $herd_term ]] || fail "no herd-term beside $HERD"
+
+export DISPLAY=$E2E_DISPLAY
+mkdir -p -m 700 "$E2E_WORK/runtime"
+export XDG_RUNTIME_DIR=$E2E_WORK/runtime
+"$launcher" --launch-immediately >"$E2E_WORK/atspi.log" 2>&1 &
+ATSPI_PID=$!
+FOLLOW_PID=""
+a11y_cleanup() {
+    local rc=$? pid
+    for pid in $FOLLOW_PID $ATSPI_PID; do
+        if kill -0 "$pid" 2>/dev/null; then
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+        fi
+    done
+    set +e  # e2e_cleanup reads the status from $?
+    (exit "$rc")
+    e2e_cleanup
+}
+trap a11y_cleanup EXIT
+
+$client - follow '  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN' 4096 >"$E2E_WORK/follow.log" 2>&1 &
+FOLLOW_PID=$!
+deadline=$((SECONDS + E2E_TIMEOUT))
+until grep -q listening "$E2E_WORK/follow.log"; do
+    ((SECONDS < deadline)) || fail "the listener did not start: $(cat "$E2E_WORK/follow.log")"
+    kill -0 "$FOLLOW_PID" 2>/dev/null || fail "the listener ended: $(cat "$E2E_WORK/follow.log")"
+    sleep 0.1
+done
+
+# No screen reader runs here, so Qt is told that one listens.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+start_herd
+type_answers 2 3 4 2 3 4 100000
+wait_idle
+
+kill -TERM "$FOLLOW_PID"
+follow_status=0
+wait "$FOLLOW_PID" || follow_status=$?
+FOLLOW_PID=""
+cat "$E2E_WORK/follow.log"
+[[ $follow_status -eq 0 ]] || fail "what the listener was told does not hold"
+
+# The rows in view are the end of the run: the last years and the stop line,
+# as herd-term writes them for the same answers, and the fresh row.
+expected="$E2E_WORK/expected.txt"
+{ printf '2\n3\n4\n2\n3\n4\n100000\n' | "$herd_term" 2>/dev/null; printf ' STOP  \r\n'; } | tr -d '\r' >"$expected"
+$client "$HERD_PID" text "$expected" || fail "the terminal's text is not the end of the run"
+
+exit_saving_to "$E2E_WORK/out/run.txt"
+[[ $HERD_STATUS -eq 0 ]] || fail "exit status $HERD_STATUS, expected 0"
+echo "PASS: a listener from the start was told the first prompt and the run in pieces"
