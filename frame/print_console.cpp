@@ -1,6 +1,7 @@
 #include "frame/print_console.h"
 
 #include "frame/framework_name.h"
+#include "qt_console/latin1.h"
 
 #include "qt_console/fixed_font.h"
 
@@ -243,7 +244,7 @@ bool print_rows(QPrinter& printer, const LineStore& store, int first_row, int la
         for (int k = 0; k < held; ++k) {
             const std::string_view text = store.line(row.line).substr(row.offset, static_cast<std::size_t>(columns));
             p.drawText(QPoint(left, top + k * height),
-                       QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+                       from_latin1(text));
             next_row(row, store, columns);
             if (aborted && aborted()) {
                 // An engine that can cancel its job does so here. Qt's PDF

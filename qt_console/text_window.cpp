@@ -3,6 +3,7 @@
 #include "qt_console/fixed_font.h"
 #include "qt_console/clipboard_text.h"
 #include "qt_console/key_translation.h"
+#include "qt_console/latin1.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -437,7 +438,7 @@ QVariant TextWindow::inputMethodQuery(Qt::InputMethodQuery query) const
         if (console_.fresh_line() || console_.store().line_count() == 0)
             return QString();
         const std::string_view line = console_.store().line(console_.store().line_count() - 1);
-        return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+        return from_latin1(line);
     }
     default:
         return QAbstractScrollArea::inputMethodQuery(query);

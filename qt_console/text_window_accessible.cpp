@@ -1,5 +1,7 @@
 #include "qt_console/text_window_accessible.h"
 
+#include "qt_console/latin1.h"
+
 #include "qt_console/text_window.h"
 
 #include <QApplication>
@@ -11,11 +13,6 @@
 namespace herd {
 
 namespace {
-
-QString latin1(std::string_view s)
-{
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 AccessibleEvents::ActiveProbe active_probe = &QAccessible::isActive;
 AccessibleEvents::Deliver deliver = &QAccessible::updateAccessibility;
@@ -134,10 +131,10 @@ void AccessibleEvents::tell(const std::vector<TextEdit>& edits)
 {
     for (const TextEdit& e : edits) {
         if (e.kind == TextEdit::removed) {
-            QAccessibleTextRemoveEvent removed(window_, e.position, latin1(e.text));
+            QAccessibleTextRemoveEvent removed(window_, e.position, from_latin1(e.text));
             deliver(&removed);
         } else {
-            QAccessibleTextInsertEvent inserted(window_, e.position, latin1(e.text));
+            QAccessibleTextInsertEvent inserted(window_, e.position, from_latin1(e.text));
             deliver(&inserted);
         }
     }
@@ -199,7 +196,7 @@ QString piece(const RowText& text, std::optional<TextRange> r, int* startOffset,
     }
     *startOffset = r->begin;
     *endOffset = r->end;
-    return latin1(text.slice(r->begin, r->end));
+    return from_latin1(text.slice(r->begin, r->end));
 }
 
 }  // namespace
@@ -369,7 +366,7 @@ void TextWindowAccessible::setCursorPosition(int position)
 
 QString TextWindowAccessible::text(int startOffset, int endOffset) const
 {
-    return latin1(shown().slice(startOffset, endOffset));
+    return from_latin1(shown().slice(startOffset, endOffset));
 }
 
 QString TextWindowAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
