@@ -17,9 +17,10 @@ run_packages=(
   qt6-svg-dev
   libgl-dev
   pkg-config
+  qt6-wayland
+  file        # cpack -G DEB reads the programs' type with it
 )
 test_packages=(
-  qt6-svg-dev
   libgtest-dev
   libbenchmark-dev
   clang
