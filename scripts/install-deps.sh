@@ -28,6 +28,7 @@ test_packages=(
   xvfb
   xauth
   xdotool
+  x11-utils   # xprop, xwininfo: the end-to-end tests tell windows by their kind
   imagemagick
   poppler-utils
   fonts-dejavu-core

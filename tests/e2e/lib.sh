@@ -23,7 +23,7 @@ e2e_init() {
     E2E_ARTIFACTS=${2:-$PWD}
     E2E_NAME=$(basename "$0" .sh)
     local tool
-    for tool in Xvfb xdotool import; do
+    for tool in Xvfb xdotool xprop xwininfo import convert; do
         command -v "$tool" >/dev/null || { echo "FAIL: $tool not installed" >&2; exit 1; }
     done
     [[ -x $HERD ]] || { echo "FAIL: no program at $HERD" >&2; exit 1; }
@@ -171,21 +171,55 @@ focus() {
     fail "could not focus window $1"
 }
 
-# other_window: print a visible window of herd's other than the frame and the
-# question box (a menu, the file dialog), or fail once the time is up.
-other_window() {
-    local deadline=$((SECONDS + E2E_TIMEOUT)) id
+# window_kind WID: POPUP for a window that bypasses window management (a
+# menu, the file name completer's list), otherwise its first
+# _NET_WM_WINDOW_TYPE without the prefix (NORMAL, DIALOG). Qt sets a menu's
+# DROPDOWN_MENU type only the first time it opens, so popups go by the
+# override-redirect flag.
+window_kind() {
+    if DISPLAY=$E2E_DISPLAY xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; then
+        echo POPUP
+        return 0
+    fi
+    DISPLAY=$E2E_DISPLAY xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null |
+        sed -n 's/^.* = _NET_WM_WINDOW_TYPE_\([A-Z_]*\).*$/\1/p'
+}
+
+# herd_window WHAT NAME KIND [EXCEPT...]: wait for a visible window of herd's
+# that is what the test looks for: its title matches the pattern NAME (any
+# title when NAME is empty), its window_kind is KIND, and it is none of the
+# EXCEPT windows. Print it, or fail naming WHAT. Never "the newest window": short-lived ones without a title
+# (the file name completer's list) come and go meanwhile.
+herd_window() {
+    local what=$1 kind=$3 deadline=$((SECONDS + E2E_TIMEOUT)) id k known by_name=()
+    [[ -z $2 ]] || by_name=(--name "$2")
+    shift 3
     while ((SECONDS < deadline)); do
-        process_alive "$HERD_PID" || fail "herd ended while a window was awaited"
-        for id in $(xdo search --onlyvisible --pid "$HERD_PID" 2>/dev/null || true); do
-            if [[ $id != "$FRAME" && $(xdo getwindowname "$id" 2>/dev/null) != VORL ]]; then
+        process_alive "$HERD_PID" || fail "herd ended while $what was awaited"
+        for id in $(xdo search --onlyvisible --pid "$HERD_PID" "${by_name[@]}" 2>/dev/null || true); do
+            known=0
+            for k in "$@"; do
+                if [[ $id == "$k" ]]; then known=1; fi
+            done
+            if ((!known)) && [[ $(window_kind "$id") == "$kind" ]]; then
                 echo "$id"
                 return 0
             fi
         done
         sleep 0.1
     done
-    fail "$1 did not appear"
+    fail "$what did not appear"
+}
+
+# menu_window WHAT: the open drop-down menu (File, Edit, Window), the one
+# popup of herd's while no file dialog is open.
+menu_window() {
+    herd_window "$1" '' POPUP
+}
+
+# file_dialog: the file-save dialog, which Qt titles "Save As".
+file_dialog() {
+    herd_window "the file-save dialog" '^Save As$' DIALOG
 }
 
 # file_command KEY...: open the File menu by its mnemonic and press KEYs in
@@ -194,7 +228,7 @@ file_command() {
     focus "$FRAME"
     keys alt+f
     local menu deadline=$((SECONDS + E2E_TIMEOUT))
-    menu=$(other_window "the File menu")
+    menu=$(menu_window "the File menu")
     keys "$@"
     # The next window looked for must not be the closing menu.
     while xdo search --onlyvisible --pid "$HERD_PID" 2>/dev/null | grep -qx "$menu"; do
@@ -280,15 +314,53 @@ answer_box() {
     done
 }
 
-# answer_file_dialog PATH: wait for the file-save dialog (the process's
-# visible window besides the frame), type PATH into its name field, which has
-# the focus when it opens, and accept it with Enter.
-answer_file_dialog() {
-    local dlg
-    dlg=$(other_window "the file-save dialog")
+# popup_open: whether a popup of herd's is open (in the file dialog, the file
+# name completer's list).
+popup_open() {
+    local id
+    for id in $(xdo search --onlyvisible --pid "$HERD_PID" 2>/dev/null || true); do
+        [[ $(window_kind "$id") == POPUP ]] && return 0
+    done
+    return 1
+}
+
+# enter_file_name DIALOG PATH: type PATH into the file dialog's name field,
+# which has the focus when it opens, and accept it with Enter. The completer's
+# list, when it has opened over the field, takes an Enter of its own (it
+# closes, the typed name stays): then Enter is pressed once more, and only
+# then, so that no Enter reaches the console after the dialog has closed.
+enter_file_name() {
+    local dlg=$1 deadline=$((SECONDS + E2E_TIMEOUT)) id popup
     focus "$dlg"
-    xdo type --delay 20 -- "$1"
+    xdo type --delay 20 -- "$2"
+    wait_idle
+    popup=0
+    popup_open && popup=1
     xdo key Return
+    while ((SECONDS < deadline)); do
+        process_alive "$HERD_PID" || return 0
+        xdo search --onlyvisible --pid "$HERD_PID" 2>/dev/null | grep -qx "$dlg" || return 0
+        for id in $(xdo search --onlyvisible --pid "$HERD_PID" --name '^Save As$' 2>/dev/null || true); do
+            if [[ $id != "$dlg" && $(window_kind "$id") == DIALOG ]]; then return 0; fi
+        done
+        # The list gone, the dialog still there and asking nothing a moment
+        # later: the Enter was the list's.
+        if ((popup == 2)); then
+            popup=0
+            xdo key Return
+        elif ((popup == 1)) && ! popup_open; then
+            popup=2
+            sleep 0.5
+            continue
+        fi
+        sleep 0.1
+    done
+    fail "the file dialog took no Enter for $2"
+}
+
+# answer_file_dialog PATH: wait for the file-save dialog and enter PATH in it.
+answer_file_dialog() {
+    enter_file_name "$(file_dialog)" "$1"
 }
 
 # exit_saving_to PATH: File, Exit, Yes to the save prompt, PATH in the
