@@ -35,6 +35,8 @@ test_packages=(
   desktop-file-utils
   man-db
   lintian
+  devscripts  # hardening-check
+  appstream   # appstreamcli
   dbus
   at-spi2-core
   python3-pyatspi
