@@ -31,13 +31,12 @@ def fail(message):
     sys.exit(1)
 
 
-def application(pid):
-    for _ in range(TIMEOUT_S * 10):
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.get_process_id() == pid:
-                return app
-        GLib.usleep(100000)
-    fail("no accessible application for process %d" % pid)
+def registrations(pid):
+    """The process's applications on the accessibility bus. A process can hold
+    more than one: under a GTK platform theme Qt registers a second, empty one
+    beside the one that holds the windows."""
+    return [app for app in pyatspi.Registry.getDesktop(0)
+            if app is not None and app.get_process_id() == pid]
 
 
 def find(root, predicate):
@@ -45,10 +44,21 @@ def find(root, predicate):
     return found
 
 
-def terminal(app):
-    t = find(app, lambda a: a is not None and a.getRole() == pyatspi.ROLE_TERMINAL)
-    if t is None:
-        fail("no terminal in the application's tree")
+def find_in_process(pid, predicate, what):
+    """The first accessible matching predicate in any of the process's
+    registrations, waited for; fails naming what when none appears."""
+    for _ in range(TIMEOUT_S * 10):
+        for app in registrations(pid):
+            found = find(app, predicate)
+            if found is not None:
+                return found
+        GLib.usleep(100000)
+    fail("no %s in the accessible tree of process %d" % (what, pid))
+
+
+def terminal(pid):
+    t = find_in_process(pid, lambda a: a is not None and a.getRole() == pyatspi.ROLE_TERMINAL,
+                        "terminal")
     if t.name != "Input/Output":
         fail("the terminal is named %r, not 'Input/Output'" % t.name)
     return t
@@ -62,7 +72,7 @@ def whole_text(t):
 def check_text(pid, expected_file):
     with open(expected_file, encoding="latin-1", newline="") as f:
         expected = f.read()
-    text, got = whole_text(terminal(application(pid)))
+    text, got = whole_text(terminal(pid))
     if got != expected:
         lines_got, lines_exp = got.split("\n"), expected.split("\n")
         for i, (g, e) in enumerate(zip(lines_got, lines_exp)):
@@ -80,7 +90,7 @@ def check_text(pid, expected_file):
 
 
 def check_insert(pid, typed, command):
-    t = terminal(application(pid))
+    t = terminal(pid)
     text, before = whole_text(t)
     length = len(before)
     inserted = []
@@ -123,16 +133,8 @@ LABELS = ["Page Size", "Minimum Address", "Maximum Address", "Processor Type",
 
 
 def check_about(pid):
-    app = application(pid)
-    box = None
-    for _ in range(TIMEOUT_S * 10):
-        box = find(app, lambda a: a is not None and a.getRole() == pyatspi.ROLE_DIALOG
-                   and a.name == "About VORL")
-        if box is not None:
-            break
-        GLib.usleep(100000)
-    if box is None:
-        fail("no dialog 'About VORL'")
+    box = find_in_process(pid, lambda a: a is not None and a.getRole() == pyatspi.ROLE_DIALOG
+                          and a.name == "About VORL", "dialog 'About VORL'")
     labels = [a for a in pyatspi.findAllDescendants(box, lambda a: a.getRole() == pyatspi.ROLE_LABEL)]
     by_name = {a.name: a for a in labels}
     for name in LABELS:
@@ -155,7 +157,7 @@ def check_about(pid):
 
 def listen(pid):
     import signal
-    t = terminal(application(pid))
+    t = terminal(pid)
     counts = {"insert": 0, "delete": 0, "caret": 0, "chars": 0}
 
     def on_event(event):

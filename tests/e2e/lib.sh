@@ -16,6 +16,12 @@ HERD_PID=""
 E2E_DISPLAY=""
 E2E_FAILED=0
 
+# The tools run in the C locale whatever the user's is: ImageMagick under
+# tr_TR, for one, does not know the output name "info:" and writes a file of
+# that name instead. herd itself runs in the user's locale.
+import() { LC_ALL=C command import "$@"; }
+convert() { LC_ALL=C command convert "$@"; }
+
 # e2e_init HERD [ARTIFACT_DIR]: checks tools, makes the work folder, starts
 # the display.
 e2e_init() {
@@ -177,12 +183,12 @@ focus() {
 # DROPDOWN_MENU type only the first time it opens, so popups go by the
 # override-redirect flag.
 window_kind() {
-    if DISPLAY=$E2E_DISPLAY xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; then
+    if LC_ALL=C DISPLAY=$E2E_DISPLAY xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; then
         echo POPUP
         return 0
     fi
-    DISPLAY=$E2E_DISPLAY xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null |
-        sed -n 's/^.* = _NET_WM_WINDOW_TYPE_\([A-Z_]*\).*$/\1/p'
+    LC_ALL=C DISPLAY=$E2E_DISPLAY xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null |
+        LC_ALL=C sed -n 's/^.* = _NET_WM_WINDOW_TYPE_\([A-Z_]*\).*$/\1/p'
 }
 
 # herd_window WHAT NAME KIND [EXCEPT...]: wait for a visible window of herd's
