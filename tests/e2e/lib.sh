@@ -135,7 +135,12 @@ xdo() {
 # its frame window.
 start_herd() {
     mkdir -p -m 700 "$E2E_WORK/runtime"
-    env DISPLAY="$E2E_DISPLAY" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$E2E_WORK/runtime" \
+    # Some tests click at places of the window's layout (a menu title, a
+    # title bar button) that Qt's scaling and style variables would move;
+    # the theme stays the user's.
+    env -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u QT_AUTO_SCREEN_SCALE_FACTOR \
+        -u QT_ENABLE_HIGHDPI_SCALING -u QT_FONT_DPI -u QT_STYLE_OVERRIDE \
+        DISPLAY="$E2E_DISPLAY" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$E2E_WORK/runtime" \
         "$HERD" "$@" >"$E2E_WORK/herd.log" 2>&1 &
     HERD_PID=$!
     FRAME=$(wait_window --pid "$HERD_PID") || fail "herd's frame window did not appear"
