@@ -7,7 +7,7 @@ bash scripts/install-deps.sh run
 # configured keeps its tests.
 if [ ! -f build/CMakeCache.txt ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DHERD_BENCHMARKS=OFF >/dev/null
-elif grep -q '^CMAKE_COMPILE_WARNING_AS_ERROR:BOOL=ON' build/CMakeCache.txt; then
+elif grep -Eq '^CMAKE_COMPILE_WARNING_AS_ERROR:[A-Z]*=ON$' build/CMakeCache.txt; then
   # test.sh builds with warnings as errors; a user's build does not.
   cmake -S . -B build -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF >/dev/null
 fi
