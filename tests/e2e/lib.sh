@@ -254,11 +254,16 @@ type_line() {
     xdo key Return
 }
 
-# type_answers ANSWER...: focus the frame and type each ANSWER as a line.
+# type_answers ANSWER...: focus the frame and type each ANSWER as a line,
+# each once herd waits for it. Keys that arrive before the prompt is written
+# are typed ahead, which puts them on a line of their own before the prompt
+# (run_type_ahead.sh tests that on purpose); on a busy machine a fast typist
+# would otherwise get there now and then.
 type_answers() {
     focus "$FRAME"
     local answer
     for answer in "$@"; do
+        wait_idle
         type_line "$answer"
     done
 }
