@@ -16,9 +16,9 @@ HERD_PID=""
 E2E_DISPLAY=""
 E2E_FAILED=0
 
-# The tools run in the C locale whatever the user's is: ImageMagick under
-# tr_TR, for one, does not know the output name "info:" and writes a file of
-# that name instead. herd itself runs in the user's locale.
+# The tools run in the C locale whatever the user's is: a locale's case rules
+# (tr_TR's dotted I) can keep ImageMagick from knowing a format name such as
+# "info", and then it writes a file of that name. herd runs in the user's.
 import() { LC_ALL=C command import "$@"; }
 convert() { LC_ALL=C command convert "$@"; }
 
@@ -199,8 +199,8 @@ window_kind() {
 # herd_window WHAT NAME KIND [EXCEPT...]: wait for a visible window of herd's
 # that is what the test looks for: its title matches the pattern NAME (any
 # title when NAME is empty), its window_kind is KIND, and it is none of the
-# EXCEPT windows. Print it, or fail naming WHAT. Never "the newest window": short-lived ones without a title
-# (the file name completer's list) come and go meanwhile.
+# EXCEPT windows. Print it, or fail naming WHAT. Never "the newest window":
+# short-lived ones (the file name completer's list) come and go meanwhile.
 herd_window() {
     local what=$1 kind=$3 deadline=$((SECONDS + E2E_TIMEOUT)) id k known by_name=()
     [[ -z $2 ]] || by_name=(--name "$2")
