@@ -87,8 +87,11 @@ fi
 if command -v lintian >/dev/null; then
   lintian -I --pedantic --fail-on error,warning,info,pedantic "$deb" >"$scratch/lintian.log" 2>&1 ||
     { cat "$scratch/lintian.log" >&2; fail "lintian"; }
-  grep -E '^[EWIP]: ' "$scratch/lintian.log" && fail "lintian has tags for the package"
-  echo "lintian -I --pedantic: no tag"
+  if grep -E '^[EWIPX]: ' "$scratch/lintian.log"; then
+    fail "lintian has tags for the package"
+  else
+    echo "lintian -I --pedantic: no tag"
+  fi
 fi
 [[ $failed -eq 0 ]] && echo "package checks passed"
 exit $failed
