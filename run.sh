@@ -7,6 +7,9 @@ bash scripts/install-deps.sh run
 # configured keeps its tests.
 if [ ! -f build/CMakeCache.txt ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DHERD_BENCHMARKS=OFF >/dev/null
+elif grep -Eq '^CMAKE_COMPILE_WARNING_AS_ERROR:[A-Z]*=ON$' build/CMakeCache.txt; then
+  # test.sh builds with warnings as errors; a user's build does not.
+  cmake -S . -B build -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF >/dev/null
 fi
 # Everything the folder is configured for: herd, herd-term and their manual
 # pages, so that cmake --install finds what it installs.

@@ -8,9 +8,11 @@ cd "$(dirname "$0")"
 bash scripts/install-deps.sh test
 jobs=$(nproc)
 
+# The tests' builds take every warning as an error; ./run.sh's stays lenient,
+# so that a newer compiler's new warning never stops a user's build.
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DHERD_BENCHMARKS=ON \
-  -DHERD_REQUIRE_E2E=ON >/dev/null
+  -DHERD_REQUIRE_E2E=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
@@ -19,7 +21,7 @@ bash scripts/check-package.sh build
 
 echo "== unit tests under ASan and UBSan"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DHERD_SANITIZE=ON -DHERD_WITH_QT=OFF \
-  -DBUILD_TESTING=ON >/dev/null
+  -DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" -L unit
 

@@ -17,7 +17,32 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt loads its platform plugins at run time, so dpkg-shlibdeps cannot see
+# them: the Wayland one is named here, the X11 one comes with libqt6gui6.
+if(HERD_WITH_QT)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-wayland)
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Read by cpack itself: it sets the package's timestamps (see the file).
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/HerdPackageTime.cmake)
+set(CPACK_HERD_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 include(CPack)
+
+# A stripped install (cpack's, or cmake --install --strip) also drops the
+# compilers' version notes, as Debian's own packages do.
+if(CMAKE_OBJCOPY)
+  set(herd_programs herd-term)
+  if(HERD_WITH_QT)
+    list(APPEND herd_programs herd)
+  endif()
+  foreach(program ${herd_programs})
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endif()")
+  endforeach()
+endif()

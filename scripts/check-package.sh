@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured build folder, unpacks it into a
-# scratch root and checks what a user gets: the installed herd-term prints the
-# README's example exactly, the desktop entry and the manual pages pass their
-# validators, and lintian finds no error.
+# scratch root and checks what a user and a distribution get: the installed
+# herd-term prints the README's example exactly; the desktop entry, the
+# AppStream metadata and the manual pages pass their validators; the programs
+# carry Debian's hardening and no compiler notes; a second package of the same
+# build is the same bytes; lintian, pedantic tags included, finds nothing.
 #   scripts/check-package.sh [BUILD_DIR]
 set -euo pipefail
 
@@ -47,11 +49,49 @@ for page in "$scratch"/root/usr/share/man/man1/*.1.gz; do
   [[ -z $out ]] || fail "man --warnings $(basename "$page"): $out"
 done
 [[ -e $scratch/root/usr/share/doc/herd/copyright ]] || fail "no copyright file"
+grep -qx 'License: Expat' "$scratch/root/usr/share/doc/herd/copyright" || fail "the copyright file names no Expat licence"
+
+for metainfo in "$scratch"/root/usr/share/metainfo/*.metainfo.xml; do
+  [[ -e $metainfo ]] || { [[ ! -e $scratch/root/usr/bin/herd ]] || fail "no AppStream metadata"; continue; }
+  if command -v appstreamcli >/dev/null; then
+    out=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) || fail "appstreamcli validate: $out"
+  fi
+  grep -q '<launchable type="desktop-id">herd.desktop</launchable>' "$metainfo" ||
+    fail "the AppStream metadata does not name the desktop entry"
+  echo "AppStream metadata: $(basename "$metainfo") valid"
+done
+
+for program in "$scratch"/root/usr/bin/*; do
+  name=$(basename "$program")
+  if readelf -S -W "$program" | grep -q ' \.comment '; then fail "$name keeps its .comment section"; fi
+  if command -v hardening-check >/dev/null; then
+    # Debian 12's start files carry no CET notes, so no program linked
+    # there can show control-flow protection: that one check is left out.
+    out=$(hardening-check --nocfprotection "$program" 2>&1) || fail "hardening-check $name: $out"
+  fi
+done
+command -v hardening-check >/dev/null && echo "hardening-check: both programs hardened"
+
+# The same build packed again, a moment later: every time in it is the last
+# commit's, so the bytes are the same.
+sleep 1
+mkdir "$scratch/again"
+cp "$deb" "$scratch/again/first.deb"
+(cd "$build" && cpack -G DEB >"$scratch/cpack-again.log" 2>&1) || { cat "$scratch/cpack-again.log" >&2; exit 1; }
+if cmp -s "$deb" "$scratch/again/first.deb"; then
+  echo "packed twice: the same bytes"
+else
+  fail "a second package of the same build differs from the first"
+fi
 
 if command -v lintian >/dev/null; then
-  lintian --fail-on error "$deb" >"$scratch/lintian.log" 2>&1 || { cat "$scratch/lintian.log" >&2; fail "lintian"; }
-  grep -E '^[EW]: ' "$scratch/lintian.log" || true
-  echo "lintian: no error"
+  lintian -I --pedantic --fail-on error,warning,info,pedantic "$deb" >"$scratch/lintian.log" 2>&1 ||
+    { cat "$scratch/lintian.log" >&2; fail "lintian"; }
+  if grep -E '^[EWIPX]: ' "$scratch/lintian.log"; then
+    fail "lintian has tags for the package"
+  else
+    echo "lintian -I --pedantic: no tag"
+  fi
 fi
 [[ $failed -eq 0 ]] && echo "package checks passed"
 exit $failed

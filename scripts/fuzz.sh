@@ -11,7 +11,7 @@ build="$root/build-fuzz"
 fuzzers=(fuzz_reader fuzz_line_entry)
 
 CXX=clang++ cmake -S "$root" -B "$build" -DHERD_FUZZ=ON -DHERD_WITH_QT=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHERD_BENCHMARKS=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHERD_BENCHMARKS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$build" -j8 --target "${fuzzers[@]}"
 
 status=0

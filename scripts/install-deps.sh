@@ -18,9 +18,9 @@ run_packages=(
   libgl-dev
   pkg-config
   qt6-wayland
+  file        # cpack -G DEB reads the programs' type with it
 )
 test_packages=(
-  qt6-svg-dev
   libgtest-dev
   libbenchmark-dev
   clang
@@ -28,12 +28,15 @@ test_packages=(
   xvfb
   xauth
   xdotool
+  x11-utils   # xprop, xwininfo: the end-to-end tests tell windows by their kind
   imagemagick
   poppler-utils
   fonts-dejavu-core
   desktop-file-utils
   man-db
   lintian
+  devscripts  # hardening-check
+  appstream   # appstreamcli
   dbus
   at-spi2-core
   python3-pyatspi
@@ -41,7 +44,13 @@ test_packages=(
   wtype
   grim
   x11-xkb-utils
+  libxtst-dev   # bench/screen_timing presses keys through XTest
 )
+# The About box's facts are checked as a 32-bit program too where the
+# compiler can build one.
+if [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ]; then
+  test_packages+=(g++-multilib)
+fi
 
 case $need in
   run) packages=("${run_packages[@]}") ;;

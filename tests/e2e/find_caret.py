@@ -7,6 +7,7 @@ character cell in size (text glyphs always leave white inside their cell).
 Prints the block's x, y, width and height and exits 0; exits 1 when the
 screen holds no such block.
 """
+import os
 import subprocess
 import sys
 
@@ -16,8 +17,10 @@ BLACK = 40
 
 
 def gray_image(path):
+    # ImageMagick in the C locale: some locales change how it reads names.
+    env = dict(os.environ, LC_ALL="C")
     pgm = subprocess.run(["convert", path, "-colorspace", "Gray", "-depth", "8", "pgm:-"],
-                         check=True, stdout=subprocess.PIPE).stdout
+                         check=True, stdout=subprocess.PIPE, env=env).stdout
     # P5 header: magic, width, height, maximum, each ended by white space.
     fields, pos = [], 0
     while len(fields) < 4:

@@ -16,6 +16,12 @@ HERD_PID=""
 E2E_DISPLAY=""
 E2E_FAILED=0
 
+# The tools run in the C locale whatever the user's is: a locale's case rules
+# (tr_TR's dotted I) can keep ImageMagick from knowing a format name such as
+# "info", and then it writes a file of that name. herd runs in the user's.
+import() { LC_ALL=C command import "$@"; }
+convert() { LC_ALL=C command convert "$@"; }
+
 # e2e_init HERD [ARTIFACT_DIR]: checks tools, makes the work folder, starts
 # the display.
 e2e_init() {
@@ -23,7 +29,7 @@ e2e_init() {
     E2E_ARTIFACTS=${2:-$PWD}
     E2E_NAME=$(basename "$0" .sh)
     local tool
-    for tool in Xvfb xdotool import; do
+    for tool in Xvfb xdotool xprop xwininfo import convert; do
         command -v "$tool" >/dev/null || { echo "FAIL: $tool not installed" >&2; exit 1; }
     done
     [[ -x $HERD ]] || { echo "FAIL: no program at $HERD" >&2; exit 1; }
@@ -129,7 +135,12 @@ xdo() {
 # its frame window.
 start_herd() {
     mkdir -p -m 700 "$E2E_WORK/runtime"
-    env DISPLAY="$E2E_DISPLAY" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$E2E_WORK/runtime" \
+    # Some tests click at places of the window's layout (a menu title, a
+    # title bar button) that Qt's scaling and style variables would move;
+    # the theme stays the user's.
+    env -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u QT_AUTO_SCREEN_SCALE_FACTOR \
+        -u QT_ENABLE_HIGHDPI_SCALING -u QT_FONT_DPI -u QT_STYLE_OVERRIDE \
+        DISPLAY="$E2E_DISPLAY" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$E2E_WORK/runtime" \
         "$HERD" "$@" >"$E2E_WORK/herd.log" 2>&1 &
     HERD_PID=$!
     FRAME=$(wait_window --pid "$HERD_PID") || fail "herd's frame window did not appear"
@@ -171,21 +182,55 @@ focus() {
     fail "could not focus window $1"
 }
 
-# other_window: print a visible window of herd's other than the frame and the
-# question box (a menu, the file dialog), or fail once the time is up.
-other_window() {
-    local deadline=$((SECONDS + E2E_TIMEOUT)) id
+# window_kind WID: POPUP for a window that bypasses window management (a
+# menu, the file name completer's list), otherwise its first
+# _NET_WM_WINDOW_TYPE without the prefix (NORMAL, DIALOG). Qt sets a menu's
+# DROPDOWN_MENU type only the first time it opens, so popups go by the
+# override-redirect flag.
+window_kind() {
+    if LC_ALL=C DISPLAY=$E2E_DISPLAY xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; then
+        echo POPUP
+        return 0
+    fi
+    LC_ALL=C DISPLAY=$E2E_DISPLAY xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null |
+        LC_ALL=C sed -n 's/^.* = _NET_WM_WINDOW_TYPE_\([A-Z_]*\).*$/\1/p'
+}
+
+# herd_window WHAT NAME KIND [EXCEPT...]: wait for a visible window of herd's
+# that is what the test looks for: its title matches the pattern NAME (any
+# title when NAME is empty), its window_kind is KIND, and it is none of the
+# EXCEPT windows. Print it, or fail naming WHAT. Never "the newest window":
+# short-lived ones (the file name completer's list) come and go meanwhile.
+herd_window() {
+    local what=$1 kind=$3 deadline=$((SECONDS + E2E_TIMEOUT)) id k known by_name=()
+    [[ -z $2 ]] || by_name=(--name "$2")
+    shift 3
     while ((SECONDS < deadline)); do
-        process_alive "$HERD_PID" || fail "herd ended while a window was awaited"
-        for id in $(xdo search --onlyvisible --pid "$HERD_PID" 2>/dev/null || true); do
-            if [[ $id != "$FRAME" && $(xdo getwindowname "$id" 2>/dev/null) != VORL ]]; then
+        process_alive "$HERD_PID" || fail "herd ended while $what was awaited"
+        for id in $(xdo search --onlyvisible --pid "$HERD_PID" "${by_name[@]}" 2>/dev/null || true); do
+            known=0
+            for k in "$@"; do
+                if [[ $id == "$k" ]]; then known=1; fi
+            done
+            if ((!known)) && [[ $(window_kind "$id") == "$kind" ]]; then
                 echo "$id"
                 return 0
             fi
         done
         sleep 0.1
     done
-    fail "$1 did not appear"
+    fail "$what did not appear"
+}
+
+# menu_window WHAT: the open drop-down menu (File, Edit, Window), the one
+# popup of herd's while no file dialog is open.
+menu_window() {
+    herd_window "$1" '' POPUP
+}
+
+# file_dialog: the file-save dialog, which Qt titles "Save As".
+file_dialog() {
+    herd_window "the file-save dialog" '^Save As$' DIALOG
 }
 
 # file_command KEY...: open the File menu by its mnemonic and press KEYs in
@@ -194,7 +239,7 @@ file_command() {
     focus "$FRAME"
     keys alt+f
     local menu deadline=$((SECONDS + E2E_TIMEOUT))
-    menu=$(other_window "the File menu")
+    menu=$(menu_window "the File menu")
     keys "$@"
     # The next window looked for must not be the closing menu.
     while xdo search --onlyvisible --pid "$HERD_PID" 2>/dev/null | grep -qx "$menu"; do
@@ -209,11 +254,16 @@ type_line() {
     xdo key Return
 }
 
-# type_answers ANSWER...: focus the frame and type each ANSWER as a line.
+# type_answers ANSWER...: focus the frame and type each ANSWER as a line,
+# each once herd waits for it. Keys that arrive before the prompt is written
+# are typed ahead, which puts them on a line of their own before the prompt
+# (run_type_ahead.sh tests that on purpose); on a busy machine a fast typist
+# would otherwise get there now and then.
 type_answers() {
     focus "$FRAME"
     local answer
     for answer in "$@"; do
+        wait_idle
         type_line "$answer"
     done
 }
@@ -280,15 +330,53 @@ answer_box() {
     done
 }
 
-# answer_file_dialog PATH: wait for the file-save dialog (the process's
-# visible window besides the frame), type PATH into its name field, which has
-# the focus when it opens, and accept it with Enter.
-answer_file_dialog() {
-    local dlg
-    dlg=$(other_window "the file-save dialog")
+# popup_open: whether a popup of herd's is open (in the file dialog, the file
+# name completer's list).
+popup_open() {
+    local id
+    for id in $(xdo search --onlyvisible --pid "$HERD_PID" 2>/dev/null || true); do
+        [[ $(window_kind "$id") == POPUP ]] && return 0
+    done
+    return 1
+}
+
+# enter_file_name DIALOG PATH: type PATH into the file dialog's name field,
+# which has the focus when it opens, and accept it with Enter. The completer's
+# list, when it has opened over the field, takes an Enter of its own (it
+# closes, the typed name stays): then Enter is pressed once more, and only
+# then, so that no Enter reaches the console after the dialog has closed.
+enter_file_name() {
+    local dlg=$1 deadline=$((SECONDS + E2E_TIMEOUT)) id popup
     focus "$dlg"
-    xdo type --delay 20 -- "$1"
+    xdo type --delay 20 -- "$2"
+    wait_idle
+    popup=0
+    popup_open && popup=1
     xdo key Return
+    while ((SECONDS < deadline)); do
+        process_alive "$HERD_PID" || return 0
+        xdo search --onlyvisible --pid "$HERD_PID" 2>/dev/null | grep -qx "$dlg" || return 0
+        for id in $(xdo search --onlyvisible --pid "$HERD_PID" --name '^Save As$' 2>/dev/null || true); do
+            if [[ $id != "$dlg" && $(window_kind "$id") == DIALOG ]]; then return 0; fi
+        done
+        # The list gone, the dialog still there and asking nothing a moment
+        # later: the Enter was the list's.
+        if ((popup == 2)); then
+            popup=0
+            xdo key Return
+        elif ((popup == 1)) && ! popup_open; then
+            popup=2
+            sleep 0.5
+            continue
+        fi
+        sleep 0.1
+    done
+    fail "the file dialog took no Enter for $2"
+}
+
+# answer_file_dialog PATH: wait for the file-save dialog and enter PATH in it.
+answer_file_dialog() {
+    enter_file_name "$(file_dialog)" "$1"
 }
 
 # exit_saving_to PATH: File, Exit, Yes to the save prompt, PATH in the

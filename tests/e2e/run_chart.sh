@@ -19,7 +19,7 @@ shot="$E2E_ARTIFACTS/$E2E_NAME-ended.png"
 # client area's left); its series colours, as the chart window defines them.
 for colour in '#C02020' '#2050D0' '#109030'; do
     n=$(convert "$shot" -crop 500x400+620+0 +repage -fill black +opaque "$colour" -fill white -opaque "$colour" \
-        -format '%[fx:int(mean*w*h)]' info:)
+        -format '%[fx:int(mean*w*h)]' info:-)
     ((n > 20)) || fail "only $n pixels of $colour in the chart's part of the screen"
 done
 

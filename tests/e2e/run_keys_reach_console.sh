@@ -11,7 +11,7 @@ focus "$FRAME"
 wait_idle
 
 keys alt+f
-other_window "the File menu" >/dev/null
+menu_window "the File menu" >/dev/null
 keys Escape
 sleep 0.3
 xdo type --delay 20 1
@@ -20,7 +20,7 @@ wait_idle
 # The frame has no window manager around it: it stands at 0,0, the Edit
 # title a little right of File on the menu bar's first row.
 xdo mousemove --window "$FRAME" 55 10 click 1
-other_window "the Edit menu" >/dev/null
+menu_window "the Edit menu" >/dev/null
 keys Escape
 sleep 0.3
 xdo type --delay 20 2

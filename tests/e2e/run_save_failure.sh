@@ -7,35 +7,18 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
-# window_except ID...: a visible window of herd's that is none of the IDs.
-window_except() {
-    local deadline=$((SECONDS + E2E_TIMEOUT)) id known k
-    while ((SECONDS < deadline)); do
-        process_alive "$HERD_PID" || fail "herd ended while a window was awaited"
-        for id in $(xdo search --onlyvisible --pid "$HERD_PID" 2>/dev/null || true); do
-            known=0
-            for k in "$@"; do
-                if [[ $id == "$k" ]]; then known=1; fi
-            done
-            ((known)) || { echo "$id"; return 0; }
-        done
-        sleep 0.1
-    done
-    fail "no new window of herd's appeared"
-}
-
 # save_as PATH [confirm]: File, Save As..., PATH; with "confirm", answer the
 # dialog's question whether to replace the existing file with Yes.
 save_as() {
     file_command Down Return
     local dlg
-    dlg=$(other_window "the file-save dialog")
-    focus "$dlg"
-    xdo type --delay 20 -- "$1"
-    xdo key Return
+    dlg=$(file_dialog)
+    enter_file_name "$dlg" "$1"
     if [[ ${2:-} == confirm ]]; then
         local ask
-        ask=$(window_except "$FRAME" "$dlg")
+        # Qt's question whether to replace the file: a dialog titled as the
+        # file dialog is, besides it.
+        ask=$(herd_window "the question whether to replace the file" '^Save As$' DIALOG "$dlg")
         focus "$ask"
         keys y
     fi
