@@ -12,7 +12,7 @@ namespace herd {
 
 enum class OptionKind {
     help,           // prints the usage on `out`; the program ends with status 0
-    version,        // prints "herd 1.0.0" or "herd-term (herd) 1.0.0" on `out`; status 0
+    version,        // prints "herd <version>" or "herd-term (herd) <version>" on `out`; status 0
     flag,           // switches a behaviour on; the program asks OptionsOutcome::has
     foreign,        // read by a library from argv itself (Qt's -reverse): accepted, not listed
     foreign_value,  // the same with a value, in the next argument or after '='
@@ -55,7 +55,7 @@ inline constexpr int USAGE_ERROR_STATUS = 2;
 OptionsOutcome read_program_options(const ProgramDescription& program, int argc, char** argv, std::FILE* out,
                                     std::FILE* err);
 
-// The project's version, "1.0.0".
+// The project's version, from the one place CMake holds it.
 std::string_view herd_version();
 
 }  // namespace herd

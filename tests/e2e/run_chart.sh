@@ -26,7 +26,7 @@ done
 # Save Image As: the chart's menu at the middle of the chart, its only item,
 # then the name in the file dialog (its filter is PNG: the name decides).
 xdo mousemove 840 200 click 3
-menu=$(other_window "the chart's menu")
+menu=$(menu_window "the chart's menu")
 keys Down Return
 deadline=$((SECONDS + E2E_TIMEOUT))
 while xdo search --onlyvisible --pid "$HERD_PID" 2>/dev/null | grep -qx "$menu"; do
