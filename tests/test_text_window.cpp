@@ -44,17 +44,7 @@ using namespace herd;
 
 namespace {
 
-class TextWindowTest : public herd::test::QtHostFixture {
-protected:
-    void write(const std::string& line) { console().console_write(line.data(), static_cast<int>(line.size())); }
-    TextWindow* text() { return host->text_window(); }
-    std::string last_line()
-    {
-        const LineStore& s = console().store();
-        return s.line_count() == 0 ? std::string() : std::string(s.line(s.line_count() - 1));
-    }
-    QMenu* menu(int i) { return host->frame()->menuBar()->actions().at(i)->menu(); }
-};
+using TextWindowTest = herd::test::QtHostFixture;
 
 }  // namespace
 

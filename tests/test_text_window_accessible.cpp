@@ -485,17 +485,6 @@ namespace {
 class AccessibleTree : public herd::test::QtHostFixture {
 protected:
     void SetUp() override {}  // each test starts the windows it needs
-    void start(bool with_chart)
-    {
-        create_windows(with_chart);
-        if (HasFatalFailure())
-            return;
-        activate_frame();
-        if (HasFatalFailure())
-            return;
-        host->text_window()->setFocus();
-        QCoreApplication::processEvents();
-    }
 };
 
 // Every object below `root` that reports itself focused.

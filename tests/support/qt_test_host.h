@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <memory>
+#include <string>
 
 namespace herd::test {
 
@@ -21,9 +24,13 @@ class QtHostFixture : public ::testing::Test {
 protected:
     // The frame active and the console's window holding the focus: where a
     // user's first keys go.
-    void SetUp() override
+    void SetUp() override { start(); }
+
+    // The windows made (with the chart when asked), the frame activated and
+    // the console's window given the focus.
+    void start(bool with_chart = false)
     {
-        create_windows();
+        create_windows(with_chart);
         if (HasFatalFailure())
             return;
         activate_frame();
@@ -51,6 +58,17 @@ protected:
     }
 
     Console& console() { return host->console(); }
+    TextWindow* text() { return host->text_window(); }
+    // One line written as the run writes it.
+    void write(const std::string& line) { console().console_write(line.data(), static_cast<int>(line.size())); }
+    // The store's last line; empty when it holds none.
+    std::string last_line()
+    {
+        const LineStore& s = console().store();
+        return s.line_count() == 0 ? std::string() : std::string(s.line(s.line_count() - 1));
+    }
+    // The frame's menu at `i` on the menu bar.
+    QMenu* menu(int i) { return host->frame()->menuBar()->actions().at(i)->menu(); }
 
     std::unique_ptr<QtHost> host;
     ChartWindow* chart = nullptr;  // with_chart only; the frame owns it
