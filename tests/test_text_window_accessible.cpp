@@ -329,9 +329,15 @@ TEST_F(AccessibleTextWindow, TheTextIsTheRowsInView)
 TEST_F(AccessibleTextWindow, AListenerFromTheStartIsToldTheFirstPrompt)
 {
     listening = true;
-    // Nothing told yet: a client that asks reads nothing it was not told.
+    // A client that asks reads only what it was told: nothing while the
+    // change waits for its frame, the prompt once it is told (a change after
+    // a still frame is flushed at once, so either may be the case here).
     write("  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN");
-    EXPECT_EQ(all(), "");
+    QString told_so_far;
+    for (const Told& t : told())
+        if (t.type == QAccessible::TextInserted)
+            told_so_far.insert(t.position, t.text);
+    EXPECT_EQ(all(), told_so_far);
     QString model;
     flush_and_replay(model);
     ASSERT_EQ(of_type(QAccessible::TextInserted).size(), 1u);
