@@ -1,5 +1,7 @@
 #include "chart/chart_data.h"
 
+#include <charconv>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -107,14 +109,25 @@ std::int32_t ChartData::shown_last_year() const
     return last_year_ <= 2 * end ? last_year_ : static_cast<std::int32_t>(end);
 }
 
+namespace {
+
+// A fixed-point figure with a point for its decimals whatever the locale: Qt
+// takes the user's locale for the C library, where printf would write
+// "1,4656" under de_DE or tr_TR in an otherwise English legend.
+std::string fixed(double value, int decimals)
+{
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return error == std::errc() ? std::string(text, end) : std::string("?");
+}
+
+}  // namespace
+
 std::string growth_text(double growth_rate, std::optional<double> doubling_time)
 {
-    char text[96];
     if (doubling_time && std::isfinite(*doubling_time))
-        std::snprintf(text, sizeof text, "\u00D7%.4f a year, doubles every %.2f years", growth_rate, *doubling_time);
-    else
-        std::snprintf(text, sizeof text, "\u00D7%.4f a year, does not double", growth_rate);
-    return text;
+        return "\u00D7" + fixed(growth_rate, 4) + " a year, doubles every " + fixed(*doubling_time, 2) + " years";
+    return "\u00D7" + fixed(growth_rate, 4) + " a year, does not double";
 }
 
 std::string chart_description(const ChartData& data)
