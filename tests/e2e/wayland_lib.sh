@@ -30,6 +30,14 @@ wl_init() {
     E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/herd-e2e.XXXXXX")
     chmod 755 "$E2E_WORK"
     trap wl_cleanup EXIT
+    # The compositor's user may not reach the build (a checkout under /root,
+    # mode 700): it then runs a copy of herd from the work folder.
+    if [[ $(id -u) -eq 0 ]] &&
+        ! setpriv --reuid="$WL_USER" --regid="$WL_USER" --clear-groups test -x "$HERD"; then
+        mkdir -m 755 "$E2E_WORK/bin"
+        install -m 755 "$HERD" "$E2E_WORK/bin/herd"
+        HERD=$E2E_WORK/bin/herd
+    fi
     start_sway
 }
 
