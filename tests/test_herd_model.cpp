@@ -407,7 +407,7 @@ struct UntrueCase {
 TEST(HerdModel, ExactnessReportAgreesWithWholeNumberArithmetic)
 {
     const std::vector<UntrueCase> cases = {
-        {"2,3,4: the description's example", {2, 3, 4}, {2, 3, 4}, 49},
+        {"2,3,4: the worked example", {2, 3, 4}, {2, 3, 4}, 49},
         {"1,2,3", {1, 2, 3}, {10, 20, 5}, 29},
         {"3,5,7", {3, 5, 7}, {4, 6, 8}, 80},
         {"10,20,30: slow", {10, 20, 30}, {10, 20, 30}, 290},
