@@ -360,7 +360,7 @@ std::int32_t model_first_untrue_year(const std::vector<std::string>& answers, st
 }
 
 // After a whole run the mark stands at the year the model reports, the
-// description's own example among them, and the legend gives the growth.
+// worked example (2 3 4, 60 years: year 49) among them, and the legend gives the growth.
 TEST_F(ChartTest, MarkIsTheModelsFirstUntrueYearAndTheLegendItsGrowth)
 {
     struct Case {
