@@ -1,5 +1,7 @@
 #include "frame/print_console.h"
 
+#include "console/save_file.h"
+
 #include "frame/framework_name.h"
 #include "qt_console/latin1.h"
 
@@ -7,6 +9,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -17,10 +20,8 @@
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -34,26 +35,27 @@ int line_height(const QFontMetrics& fm)
     return std::max(1, fm.height() + std::max(0, fm.leading()));
 }
 
-// A job printed to a file is written to a temporary file beside it, and only
-// a job that completes takes the chosen name: a cancelled or failed job
-// leaves nothing, and a file that was there is only ever replaced whole.
-// Qt's PDF engine cannot abandon a job (it finishes the file it began), so
-// this is what keeps a cancelled job from reaching the disk.
+// A job printed to a file is drawn into a temporary file of its own, and
+// only a job that completes reaches the chosen name, through the same safe
+// save as the transcript (links followed, the file's permissions, ACL, owner
+// and links kept, replaced whole or not at all): a cancelled or failed job
+// leaves nothing. Qt's PDF engine cannot abandon a job (it finishes the file
+// it began), so this is what keeps a cancelled job from reaching the disk.
 class FileJob {
 public:
     explicit FileJob(QPrinter& printer) : printer_(printer), chosen_(printer.outputFileName())
     {
         if (chosen_.isEmpty())
             return;
-        // Through a link to the file it names: the link stays a link.
-        const QFileInfo info(chosen_);
-        target_ = info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
-        const QFileInfo t(target_);
-        // A hidden name with the file's own suffix: the printer keeps its
-        // output format whatever the name.
-        QString name = t.path() + QStringLiteral("/.") + t.completeBaseName() + QStringLiteral(".XXXXXX");
-        if (!t.suffix().isEmpty())
-            name += QLatin1Char('.') + t.suffix();
+        // Asked first, so that a name that cannot be written costs no job.
+        if (!save_.open(QFile::encodeName(chosen_).toStdString()))
+            return;
+        // With the chosen name's suffix: the printer keeps its output format
+        // whatever the name.
+        const QString suffix = QFileInfo(chosen_).suffix();
+        QString name = QDir::tempPath() + QStringLiteral("/herd-print-XXXXXX");
+        if (!suffix.isEmpty())
+            name += QLatin1Char('.') + suffix;
         temp_ = std::make_unique<QTemporaryFile>(name);
         if (!temp_->open()) {
             temp_.reset();
@@ -72,38 +74,28 @@ public:
     FileJob(const FileJob&) = delete;
     FileJob& operator=(const FileJob&) = delete;
 
-    // False when the job prints to a file and no temporary file could be made
-    // beside it.
+    // False when the job prints to a file that cannot be written, or no
+    // temporary file could be made for it.
     bool ready() const { return chosen_.isEmpty() || temp_ != nullptr; }
 
-    // The finished job takes the chosen name, with the permissions the file
-    // there had, or those a new file gets.
+    // The finished job takes the chosen name.
     bool commit()
     {
         if (!temp_)
             return true;
-        const QByteArray from = QFile::encodeName(temp_->fileName());
-        const QByteArray to = QFile::encodeName(target_);
-        struct stat st {};
-        mode_t mode;
-        if (::stat(to.constData(), &st) == 0) {
-            mode = st.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        if (::chmod(from.constData(), mode) != 0 || std::rename(from.constData(), to.constData()) != 0)
+        // Reopened on the same file, which the printer has written by name.
+        if (!temp_->open())
             return false;
-        temp_->setAutoRemove(false);
-        return true;
+        const QByteArray bytes = temp_->readAll();
+        return save_.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) &&
+               save_.commit() == SaveFile::Result::saved;
     }
 
 private:
     QPrinter& printer_;
     QString chosen_;
-    QString target_;
-    std::unique_ptr<QTemporaryFile> temp_;  // removes what was not committed
+    SaveFile save_;  // an uncommitted save is abandoned with it
+    std::unique_ptr<QTemporaryFile> temp_;  // removed with it
 };
 
 // A printed row's place in the store: its line (0-based) and where in that
@@ -249,7 +241,7 @@ bool print_rows(QPrinter& printer, const LineStore& store, int first_row, int la
             if (aborted && aborted()) {
                 // An engine that can cancel its job does so here. Qt's PDF
                 // engine cannot: ending it finishes the temporary file,
-                // which FileJob then removes. (Its CUPS engine cannot
+                // which FileJob then drops. (Its CUPS engine cannot
                 // either, and hands on the pages drawn so far.)
                 printer.abort();
                 p.end();
