@@ -5,6 +5,7 @@
 #include "frame/main_window.h"
 #include "frame/qt_host.h"
 #include "qt_console/text_window.h"
+#include "tests/support/paint_counter.h"
 
 #include <QApplication>
 #include <QTest>
@@ -19,19 +20,6 @@ using namespace herd;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 std::unique_ptr<QtHost> make_host()
 {
@@ -71,8 +59,7 @@ double run(int rows, double* paint_full, int* paints)
     auto host = make_host();
     if (!host)
         return -1;
-    PaintCounter counter;
-    host->text_window()->viewport()->installEventFilter(&counter);
+    herd::test::PaintCounter counter(host->text_window()->viewport());
     const auto t0 = Clock::now();
     write_rows(host->console(), rows);
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();

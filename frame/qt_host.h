@@ -7,13 +7,10 @@
 
 #include "console/console.h"
 #include "console/console_host.h"
-#include "qt_console/clipboard_text.h"  // to_latin1: how the host reads clipboard text
 #include "qt_console/event_gate.h"
 
-#include <QClipboard>
 #include <QtCore/qnamespace.h>
 
-#include <cstddef>
 #include <memory>
 #include <string>
 

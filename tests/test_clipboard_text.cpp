@@ -3,6 +3,7 @@
 // platform, with the clipboard set here.
 #include "console/console.h"
 #include "frame/qt_host.h"
+#include "qt_console/clipboard_text.h"
 
 #include <gtest/gtest.h>
 

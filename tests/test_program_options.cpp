@@ -21,7 +21,6 @@ constexpr herd::ProgramOption OPTIONS[] = {
     {"-reverse", OptionKind::foreign, {}},
 };
 constexpr herd::ProgramDescription PROGRAM = {"prog", "Does things.\n", "Exit status: 0.\n", OPTIONS, true};
-// As herd reads its line: words are left for the run, which uses none.
 constexpr herd::ProgramDescription LENIENT = {"prog", "Does things.\n", "Exit status: 0.\n", OPTIONS, false};
 
 std::string contents(std::FILE* f)
@@ -56,12 +55,15 @@ Parsed parse(std::vector<std::string> args, const herd::ProgramDescription& prog
     return p;
 }
 
+// LENIENT reads its line as herd does: words are left for the run, which
+// uses none; PROGRAM refuses them, as herd-term does.
 TEST(ProgramOptions, CommandLinesThatRun)
 {
     const struct {
         const char* label;
         std::vector<std::string> args;
         bool chart;
+        const herd::ProgramDescription& program = PROGRAM;
     } cases[] = {
         {"nothing", {}, false},
         {"a flag", {"--chart"}, true},
@@ -69,28 +71,11 @@ TEST(ProgramOptions, CommandLinesThatRun)
         {"foreign value in the next argument", {"-platform", "offscreen"}, false},
         {"foreign value after =", {"-platform=offscreen", "--chart"}, true},
         {"foreign option with two dashes", {"--platform", "xcb", "--reverse"}, false},
+        {"words are left for the run", {"word", "-", "--chart"}, true, LENIENT},
+        {"after -- nothing is an option", {"--", "--bogus", "--help"}, false, LENIENT},
     };
     for (const auto& c : cases) {
-        const Parsed p = parse(c.args);
-        EXPECT_TRUE(p.outcome.run) << c.label;
-        EXPECT_EQ(p.outcome.has("--chart"), c.chart) << c.label;
-        EXPECT_EQ(p.out, "") << c.label;
-        EXPECT_EQ(p.err, "") << c.label;
-    }
-}
-
-TEST(ProgramOptions, AProgramThatTakesNoOperandsLeavesThemAlone)
-{
-    const struct {
-        const char* label;
-        std::vector<std::string> args;
-        bool chart;
-    } cases[] = {
-        {"words are left for the run", {"word", "-", "--chart"}, true},
-        {"after -- nothing is an option", {"--", "--bogus", "--help"}, false},
-    };
-    for (const auto& c : cases) {
-        const Parsed p = parse(c.args, LENIENT);
+        const Parsed p = parse(c.args, c.program);
         EXPECT_TRUE(p.outcome.run) << c.label;
         EXPECT_EQ(p.outcome.has("--chart"), c.chart) << c.label;
         EXPECT_EQ(p.out, "") << c.label;

@@ -702,9 +702,8 @@ TEST(SaveFile, CasesAsAnUnprivilegedUser)
 
 TEST(SaveFile, ReopeningAbandonsTheFirstSave)
 {
-    char tmpl[] = "/tmp/herd-save-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const fs::path dir = tmpl;
+    const herd::test::TempDir temp;
+    const fs::path& dir = temp.path();
     {
         SaveFile file;
         ASSERT_TRUE(file.open((dir / "a.txt").string()));
@@ -718,7 +717,6 @@ TEST(SaveFile, ReopeningAbandonsTheFirstSave)
     }
     EXPECT_EQ(read_file(dir / "b.txt"), "b");
     EXPECT_EQ(entries(dir), 1);
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "console/output_record.h"
 #include "frame/main_window.h"
 #include "qt_console/text_window.h"
+#include "tests/support/paint_counter.h"
 #include "tests/support/qt_test_host.h"
 
 #include <gtest/gtest.h>
@@ -17,29 +18,13 @@
 #include <string>
 
 using namespace herd;
+using herd::test::PaintCounter;
 
 namespace {
-
-// Counts the paints of the console's viewport.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 class TextWindowPaint : public herd::test::QtHostFixture {
 protected:
     using Clock = TextWindow::Clock;
-
-    TextWindow* text() { return host->text_window(); }
 
     // Everything drawn, then a rest of more than a frame with no event
     // handled: the screen is still.

@@ -40,16 +40,18 @@ e2e_init() {
     start_xvfb
 }
 
+# end_process PID: end a process the test started, if it is still there.
+end_process() {
+    if [[ -n $1 ]] && kill -0 "$1" 2>/dev/null; then
+        kill "$1" 2>/dev/null || true
+        wait "$1" 2>/dev/null || true
+    fi
+}
+
 e2e_cleanup() {
     local rc=$?
-    if [[ -n $HERD_PID ]] && kill -0 "$HERD_PID" 2>/dev/null; then
-        kill "$HERD_PID" 2>/dev/null || true
-        wait "$HERD_PID" 2>/dev/null || true
-    fi
-    if [[ -n $XVFB_PID ]] && kill -0 "$XVFB_PID" 2>/dev/null; then
-        kill "$XVFB_PID" 2>/dev/null || true
-        wait "$XVFB_PID" 2>/dev/null || true
-    fi
+    end_process "$HERD_PID"
+    end_process "$XVFB_PID"
     if [[ $rc -eq 0 && $E2E_FAILED -eq 0 ]]; then
         rm -rf "$E2E_WORK"
     else
@@ -58,16 +60,22 @@ e2e_cleanup() {
     exit "$rc"
 }
 
-# fail MESSAGE: report, keep a screenshot of the display, end the test.
-fail() {
-    E2E_FAILED=1
-    echo "FAIL ($E2E_NAME): $*" >&2
+# failure_shot: the screen at a failure, into the artifact folder, where the
+# display is still there (the Wayland tests take theirs from the compositor).
+failure_shot() {
     if [[ -n $E2E_DISPLAY && -n $XVFB_PID ]] && kill -0 "$XVFB_PID" 2>/dev/null; then
         local shot="$E2E_ARTIFACTS/$E2E_NAME-failure.png"
         if import -window root -display "$E2E_DISPLAY" "$shot" 2>/dev/null; then
             echo "screen at failure: $shot" >&2
         fi
     fi
+}
+
+# fail MESSAGE: report, keep a screenshot of the display, end the test.
+fail() {
+    E2E_FAILED=1
+    echo "FAIL ($E2E_NAME): $*" >&2
+    failure_shot
     if [[ -s $E2E_WORK/herd.log ]]; then
         echo "--- herd's output:" >&2
         tail -n 20 "$E2E_WORK/herd.log" >&2

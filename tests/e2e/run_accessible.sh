@@ -8,38 +8,11 @@
 #
 # Runs on a private session bus of its own (dbus-run-session), so nothing of
 # the desktop it is started from is touched.
-if [[ -z ${HERD_E2E_SESSION_BUS:-} ]]; then
-    command -v dbus-run-session >/dev/null || { echo "FAIL: dbus-run-session not installed" >&2; exit 1; }
-    HERD_E2E_SESSION_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
+source "$(dirname "$0")/atspi_lib.sh"
+on_private_session_bus "$@"
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
-
-client="/usr/bin/python3 $(dirname "$0")/atspi_client.py"
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "python3-pyatspi not installed"
-launcher=""
-for f in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
-    [[ -x $f ]] && launcher=$f && break
-done
-[[ -n $launcher ]] || fail "at-spi2-core's bus launcher not found"
-
-export DISPLAY=$E2E_DISPLAY
-mkdir -p -m 700 "$E2E_WORK/runtime"
-export XDG_RUNTIME_DIR=$E2E_WORK/runtime
-"$launcher" --launch-immediately >"$E2E_WORK/atspi.log" 2>&1 &
-ATSPI_PID=$!
-a11y_cleanup() {
-    local rc=$?
-    if kill -0 "$ATSPI_PID" 2>/dev/null; then
-        kill "$ATSPI_PID" 2>/dev/null || true
-        wait "$ATSPI_PID" 2>/dev/null || true
-    fi
-    # e2e_cleanup reads the status from $?; errexit must not act on it here.
-    set +e
-    (exit "$rc")
-    e2e_cleanup
-}
-trap a11y_cleanup EXIT
+start_atspi
 
 # No screen reader runs here, so Qt is told that one listens.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1

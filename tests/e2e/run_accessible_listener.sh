@@ -6,46 +6,18 @@
 #
 # Runs on a private session bus of its own (dbus-run-session), so nothing of
 # the desktop it is started from is touched.
-if [[ -z ${HERD_E2E_SESSION_BUS:-} ]]; then
-    command -v dbus-run-session >/dev/null || { echo "FAIL: dbus-run-session not installed" >&2; exit 1; }
-    HERD_E2E_SESSION_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
+source "$(dirname "$0")/atspi_lib.sh"
+on_private_session_bus "$@"
 source "$(dirname "$0")/lib.sh"
 E2E_TIMEOUT=90
 e2e_init "$@"
-
-client="/usr/bin/python3 $(dirname "$0")/atspi_client.py"
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "python3-pyatspi not installed"
-launcher=""
-for f in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
-    [[ -x $f ]] && launcher=$f && break
-done
-[[ -n $launcher ]] || fail "at-spi2-core's bus launcher not found"
+start_atspi
 herd_term=$(dirname "$HERD")/herd-term
 [[ -x $herd_term ]] || fail "no herd-term beside $HERD"
 
-export DISPLAY=$E2E_DISPLAY
-mkdir -p -m 700 "$E2E_WORK/runtime"
-export XDG_RUNTIME_DIR=$E2E_WORK/runtime
-"$launcher" --launch-immediately >"$E2E_WORK/atspi.log" 2>&1 &
-ATSPI_PID=$!
-FOLLOW_PID=""
-a11y_cleanup() {
-    local rc=$? pid
-    for pid in $FOLLOW_PID $ATSPI_PID; do
-        if kill -0 "$pid" 2>/dev/null; then
-            kill "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
-    set +e  # e2e_cleanup reads the status from $?
-    (exit "$rc")
-    e2e_cleanup
-}
-trap a11y_cleanup EXIT
-
 $client - follow '  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN' 4096 >"$E2E_WORK/follow.log" 2>&1 &
 FOLLOW_PID=$!
+ATSPI_ALSO_END=$FOLLOW_PID
 deadline=$((SECONDS + E2E_TIMEOUT))
 until grep -q listening "$E2E_WORK/follow.log"; do
     ((SECONDS < deadline)) || fail "the listener did not start: $(cat "$E2E_WORK/follow.log")"

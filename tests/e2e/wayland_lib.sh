@@ -43,14 +43,8 @@ wl_init() {
 
 wl_cleanup() {
     local rc=$?
-    if [[ -n $HERD_PID ]] && kill -0 "$HERD_PID" 2>/dev/null; then
-        kill "$HERD_PID" 2>/dev/null || true
-        wait "$HERD_PID" 2>/dev/null || true
-    fi
-    if [[ -n $SWAY_PID ]] && kill -0 "$SWAY_PID" 2>/dev/null; then
-        kill "$SWAY_PID" 2>/dev/null || true
-        wait "$SWAY_PID" 2>/dev/null || true
-    fi
+    end_process "$HERD_PID"
+    end_process "$SWAY_PID"
     if [[ $rc -eq 0 && $E2E_FAILED -eq 0 ]] || [[ $rc -eq $WL_SKIP ]]; then
         rm -rf "$E2E_WORK"
     else
@@ -103,19 +97,12 @@ EOF
     exit "$WL_SKIP"
 }
 
-# fail MESSAGE: report, keep a screenshot of the output, end the test.
-fail() {
-    E2E_FAILED=1
-    echo "FAIL ($E2E_NAME): $*" >&2
+# failure_shot: lib.sh's fail keeps the compositor's output at a failure.
+failure_shot() {
     if [[ -n $SWAY_PID ]] && kill -0 "$SWAY_PID" 2>/dev/null && as_user grim "$E2E_WORK/failure.png" 2>/dev/null; then
         cp "$E2E_WORK/failure.png" "$E2E_ARTIFACTS/$E2E_NAME-failure.png"
         echo "screen at failure: $E2E_ARTIFACTS/$E2E_NAME-failure.png" >&2
     fi
-    if [[ -s $E2E_WORK/herd.log ]]; then
-        echo "--- herd's output:" >&2
-        tail -n 20 "$E2E_WORK/herd.log" >&2
-    fi
-    exit 1
 }
 
 # wl_screenshot NAME: the whole output into the artifact folder.
