@@ -463,7 +463,7 @@ const std::vector<SaveCase>& cases()
              EXPECT_EQ(in_place, !c.root());
              EXPECT_EQ(entries(c.dir), 1);
          }},
-        {"team file root:4242 0664 in a 0775 folder, saved by a member: the group stays",
+        {"team file root:4242 0664 in a 0775 folder, saved by a member: owner and group stay",
          [](Ctx& c) -> std::optional<fs::path> {
              const fs::path team = c.folder("team", 0775);
              const fs::path p = c.file("team/f.txt", OLD, 0664);
@@ -476,10 +476,11 @@ const std::vector<SaveCase>& cases()
              const struct stat st = stat_of(c.dir / "team" / "f.txt");
              EXPECT_EQ(read_file(c.dir / "team" / "f.txt"), NEW);
              EXPECT_EQ(st.st_gid, TEAM);
-             // The owner cannot be given away by a user: the new file is theirs.
-             EXPECT_EQ(st.st_uid, c.root() ? 0u : c.uid);
+             // A user cannot give a new file away, so the member writes in
+             // place rather than take the file from its owner.
+             EXPECT_EQ(st.st_uid, 0u);
              EXPECT_EQ(st.st_mode & 07777, 0664u);
-             EXPECT_FALSE(in_place);
+             EXPECT_EQ(in_place, !c.root());
              EXPECT_EQ(entries(c.dir / "team"), 1);
          },
          nullptr, NEW, {TEAM}},
