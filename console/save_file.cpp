@@ -12,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -567,6 +568,13 @@ SaveFile::Result SaveFile::write_in_place()
     // leaves no bytes that were never written. A file system that cannot
     // reserve at all is written as before.
     if (!text_.empty()) {
+        // Where the room is plainly not there, not even part of it is
+        // taken: a reservation that fails half-way may leave the file's
+        // block map grown (ext4), which a truncate does not shrink.
+        if (!room_for(before)) {
+            errno = ENOSPC;
+            return Result::write_failed;
+        }
         int done = -1;
         do
             done = ::fallocate(target_fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(text_.size()));
@@ -584,6 +592,18 @@ SaveFile::Result SaveFile::write_in_place()
     if (::ftruncate(target_fd_, static_cast<off_t>(text_.size())) != 0 || ::fsync(target_fd_) != 0)
         return Result::write_failed;
     return Result::saved;
+}
+
+bool SaveFile::room_for(const struct stat& st) const
+{
+    struct statvfs vfs {};
+    if (::fstatvfs(target_fd_, &vfs) != 0 || vfs.f_frsize == 0)
+        return true;
+    // Root may use the blocks kept back for it.
+    const unsigned long long free_blocks = ::geteuid() == 0 ? vfs.f_bfree : vfs.f_bavail;
+    const unsigned long long have = static_cast<unsigned long long>(st.st_blocks) * 512;
+    const unsigned long long need = text_.size();
+    return need <= have || need - have <= free_blocks * vfs.f_frsize;
 }
 
 // After a write in place that failed: the file as long as it was, and what

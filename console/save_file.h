@@ -78,6 +78,7 @@ private:
     Result replace();
     Result write_in_place();
     bool write_all(int fd, std::size_t& written);
+    bool room_for(const struct stat& st) const;
     void put_back(off_t old_size);
     void drop_created();
     void drop_temp();
