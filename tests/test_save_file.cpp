@@ -677,28 +677,6 @@ const std::vector<SaveCase>& cases()
              EXPECT_EQ(entries(c.dir), 1);
          },
          killing_write, NEW, {}, true},
-        {"a link another user planted in a shared sticky folder: refused, as the kernel refuses it",
-         [](Ctx& c) -> std::optional<fs::path> {
-             // Only where the kernel is told to refuse such links.
-             if (fs_sysctl("protected_symlinks") == 0)
-                 return std::nullopt;
-             c.folder("private", 0700);
-             const fs::path secret = c.file("private/secret.txt", OLD, 0600);
-             const fs::path shared = c.folder("shared", 01777);
-             const fs::path planted = shared / "report.txt";
-             fs::create_symlink(secret, planted);
-             if (::chown(shared.c_str(), c.bystander(), c.bystander()) != 0 ||
-                 ::lchown(planted.c_str(), OTHER, OTHER) != 0)
-                 return std::nullopt;
-             return planted;
-         },
-         Outcome::cannot_create, Outcome::cannot_create,
-         [](const Ctx& c, Outcome, bool) {
-             EXPECT_EQ(read_file(c.dir / "private" / "secret.txt"), OLD) << "the private file is untouched";
-             EXPECT_TRUE(fs::is_symlink(c.dir / "shared" / "report.txt"));
-             EXPECT_EQ(entries(c.dir / "private"), 1);
-             EXPECT_EQ(entries(c.dir / "shared"), 1);
-         }},
         {"a link one planted oneself in a shared sticky folder: followed",
          [](Ctx& c) -> std::optional<fs::path> {
              const fs::path mine = c.file("mine.txt", OLD, 0600);
@@ -713,23 +691,6 @@ const std::vector<SaveCase>& cases()
              EXPECT_EQ(read_file(c.dir / "mine.txt"), NEW);
              EXPECT_EQ(mode_of(c.dir / "mine.txt"), 0600);
              EXPECT_TRUE(fs::is_symlink(c.dir / "shared" / "report.txt"));
-             EXPECT_EQ(entries(c.dir / "shared"), 1);
-         }},
-        {"a file another user made beforehand in a shared sticky folder: refused, as the kernel refuses it",
-         [](Ctx& c) -> std::optional<fs::path> {
-             if (fs_sysctl("protected_regular") == 0)
-                 return std::nullopt;
-             const fs::path shared = c.folder("shared", 01777);
-             const fs::path p = c.file("shared/report.txt", OLD, 0666);
-             if (::chown(shared.c_str(), c.bystander(), c.bystander()) != 0 || ::chown(p.c_str(), OTHER, OTHER) != 0)
-                 return std::nullopt;
-             return p;
-         },
-         Outcome::cannot_create, Outcome::cannot_create,
-         [](const Ctx& c, Outcome, bool) {
-             const fs::path p = c.dir / "shared" / "report.txt";
-             EXPECT_EQ(read_file(p), OLD);
-             EXPECT_EQ(stat_of(p).st_uid, OTHER);
              EXPECT_EQ(entries(c.dir / "shared"), 1);
          }},
         {"another user's 0600 file shared through an ACL, in a setgid group folder: its owner keeps it",
@@ -875,6 +836,50 @@ const std::vector<SaveCase>& cases()
     return table;
 }
 
+// What the kernel refuses in a shared sticky folder (as /tmp) when told to:
+// a link planted by another user, and O_CREAT on another user's file. A save
+// must be refused just the same.
+const std::vector<SaveCase>& shared_folder_cases()
+{
+    static const std::vector<SaveCase> table = {
+        {"a link another user planted in a shared sticky folder: refused, as the kernel refuses it",
+         [](Ctx& c) -> std::optional<fs::path> {
+             c.folder("private", 0700);
+             const fs::path secret = c.file("private/secret.txt", OLD, 0600);
+             const fs::path shared = c.folder("shared", 01777);
+             const fs::path planted = shared / "report.txt";
+             fs::create_symlink(secret, planted);
+             if (::chown(shared.c_str(), c.bystander(), c.bystander()) != 0 ||
+                 ::lchown(planted.c_str(), OTHER, OTHER) != 0)
+                 return std::nullopt;
+             return planted;
+         },
+         Outcome::cannot_create, Outcome::cannot_create,
+         [](const Ctx& c, Outcome, bool) {
+             EXPECT_EQ(read_file(c.dir / "private" / "secret.txt"), OLD) << "the private file is untouched";
+             EXPECT_TRUE(fs::is_symlink(c.dir / "shared" / "report.txt"));
+             EXPECT_EQ(entries(c.dir / "private"), 1);
+             EXPECT_EQ(entries(c.dir / "shared"), 1);
+         }},
+        {"a file another user made beforehand in a shared sticky folder: refused, as the kernel refuses it",
+         [](Ctx& c) -> std::optional<fs::path> {
+             const fs::path shared = c.folder("shared", 01777);
+             const fs::path p = c.file("shared/report.txt", OLD, 0666);
+             if (::chown(shared.c_str(), c.bystander(), c.bystander()) != 0 || ::chown(p.c_str(), OTHER, OTHER) != 0)
+                 return std::nullopt;
+             return p;
+         },
+         Outcome::cannot_create, Outcome::cannot_create,
+         [](const Ctx& c, Outcome, bool) {
+             const fs::path p = c.dir / "shared" / "report.txt";
+             EXPECT_EQ(read_file(p), OLD);
+             EXPECT_EQ(stat_of(p).st_uid, OTHER);
+             EXPECT_EQ(entries(c.dir / "shared"), 1);
+         }},
+    };
+    return table;
+}
+
 struct Saved {
     Outcome outcome;
     bool in_place;
@@ -924,11 +929,11 @@ const char* name_of(Outcome o)
     return "?";
 }
 
-void run_table(uid_t uid, gid_t gid)
+void run_table(const std::vector<SaveCase>& table, uid_t uid, gid_t gid)
 {
     const mode_t mask = ::umask(022);
     std::string not_set_up;
-    for (const SaveCase& c : cases()) {
+    for (const SaveCase& c : table) {
         char tmpl[] = "/tmp/herd-save-test-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         Ctx ctx{tmpl, uid, gid, {}, 0, 0};
@@ -965,7 +970,7 @@ void run_table(uid_t uid, gid_t gid)
 
 TEST(SaveFile, CasesWithTheTestsOwnRights)
 {
-    run_table(::geteuid(), ::getegid());
+    run_table(cases(), ::geteuid(), ::getegid());
 }
 
 TEST(SaveFile, CasesAsAnUnprivilegedUser)
@@ -973,7 +978,17 @@ TEST(SaveFile, CasesAsAnUnprivilegedUser)
     // Run as an ordinary user already, the test above has been this one.
     if (::geteuid() != 0)
         GTEST_SKIP() << "the cases above ran without privileges already";
-    run_table(NOBODY, NOGROUP);
+    run_table(cases(), NOBODY, NOGROUP);
+}
+
+TEST(SaveFile, RefusedInASharedStickyFolderAsTheKernelRefuses)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make files of two other users";
+    if (fs_sysctl("protected_symlinks") == 0 || fs_sysctl("protected_regular") == 0)
+        GTEST_SKIP() << "fs.protected_symlinks or fs.protected_regular is 0 here: the kernel refuses nothing";
+    run_table(shared_folder_cases(), ::geteuid(), ::getegid());
+    run_table(shared_folder_cases(), NOBODY, NOGROUP);
 }
 
 TEST(SaveFile, ReopeningAbandonsTheFirstSave)
