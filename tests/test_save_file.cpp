@@ -368,6 +368,19 @@ const std::vector<SaveCase>& cases()
              EXPECT_TRUE(fs::is_symlink(c.dir / "l"));
              EXPECT_EQ(read_file(c.dir / "made.txt"), NEW);
          }},
+        {"dangling link onto a full disk: the save fails and the link dangles again",
+         [](Ctx& c) -> std::optional<fs::path> {
+             if (!c.small_disk("disk"))
+                 return std::nullopt;
+             return c.link("l", "disk/made.txt");
+         },
+         Outcome::write_failed, Outcome::write_failed,
+         [](const Ctx& c, Outcome, bool) {
+             EXPECT_TRUE(fs::is_symlink(c.dir / "l"));
+             EXPECT_FALSE(fs::exists(c.dir / "disk" / "made.txt"));
+             EXPECT_EQ(entries(c.dir / "disk"), 0);
+         },
+         nullptr, big_text()},
         {"loop of links",
          [](Ctx& c) {
              c.link("x", "y");
