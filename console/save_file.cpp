@@ -308,15 +308,11 @@ bool SaveFile::open_new(const std::string& path)
             ::close(fd);
             return false;
         }
-        const int probe = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_PATH | O_CLOEXEC);
-        ::close(fd);
-        if (probe < 0)
-            return false;
         created_ = now.st_size == 0;
         created_dev_ = now.st_dev;
         created_ino_ = now.st_ino;
-        const bool opened = open_existing(probe, path);
-        ::close(probe);
+        const bool opened = open_existing(fd, path);
+        ::close(fd);
         if (!opened) {
             drop_created();
             close_all();
@@ -359,6 +355,7 @@ bool SaveFile::find_folder(int probe, const struct stat& st)
     return true;
 }
 
+// `probe` holds the file the kernel found for `path`.
 bool SaveFile::open_existing(int probe, const std::string& path)
 {
     struct stat st {};
