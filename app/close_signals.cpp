@@ -17,6 +17,7 @@ namespace herd {
 namespace {
 
 int signal_pipe[2] = {-1, -1};
+QPointer<QWidget> signal_target;
 
 extern "C" void note_signal(int sig)
 {
@@ -37,19 +38,21 @@ bool ignored_at_start(int sig)
 
 bool close_on_signals(QWidget* frame)
 {
+    signal_target = frame;
     if (signal_pipe[0] >= 0)
         return true;
     if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
     auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [target = QPointer<QWidget>(frame)] {
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         unsigned char bytes[64];
         while (::read(signal_pipe[0], bytes, sizeof bytes) > 0) {
         }
         // Posted to the window, as a window manager's close comes: it waits
-        // its turn behind input already queued.
-        if (target && target->windowHandle())
-            QCoreApplication::postEvent(target->windowHandle(), new QCloseEvent);
+        // its turn behind input already queued. The frame takes it there
+        // (a close already being asked folds it in).
+        if (signal_target && signal_target->windowHandle())
+            QCoreApplication::postEvent(signal_target->windowHandle(), new QCloseEvent);
     });
     struct sigaction action {};
     action.sa_handler = note_signal;

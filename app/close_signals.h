@@ -12,8 +12,9 @@ class QWidget;
 
 namespace herd {
 
-// From now on the signals above close `frame`. False when the pipe or a
-// handler could not be set up (the signals then keep their default action).
+// From now on the signals above close `frame` (a later call names another
+// frame). False when the pipe or a handler could not be set up (the signals
+// then keep their default action).
 bool close_on_signals(QWidget* frame);
 
 }  // namespace herd

@@ -123,11 +123,19 @@ void Console::wait_for_close(int status)
 
 bool Console::confirm_close()
 {
-    if (!close_confirmed_) {
-        if (!transcript_.text_saved() && !transcript_.ask_to_save())
-            return false;
-        close_confirmed_ = true;
-    }
+    if (close_confirmed_)
+        return true;
+    // A close requested while this question is being put (a signal, the
+    // close box, File, Exit from inside the prompt's or the dialog's loop)
+    // is the same close: the answer being given decides for both.
+    if (asking_close_)
+        return false;
+    asking_close_ = true;
+    const bool go_on = transcript_.text_saved() || transcript_.ask_to_save();
+    asking_close_ = false;
+    if (!go_on)
+        return false;
+    close_confirmed_ = true;
     return true;
 }
 

@@ -135,6 +135,7 @@ private:
 
     bool run_finished_ = false;
     bool close_confirmed_ = false;
+    bool asking_close_ = false;  // confirm_close is putting its question
     int exit_status_ = 0;
 };
 

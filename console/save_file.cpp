@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/openat2.h>
 #include <new>
 #include <string_view>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -17,8 +23,6 @@ namespace herd {
 namespace {
 
 constexpr std::size_t CHUNK = 1 << 16;
-// As the kernel's own limit on links followed in one lookup.
-constexpr int MAX_LINKS = 40;
 
 long system_write(int fd, const void* data, unsigned long size)
 {
@@ -35,44 +39,107 @@ std::string folder_of(const std::string& path)
     return path.substr(0, slash);
 }
 
-std::string join(const std::string& folder, const std::string& name)
-{
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-// The path with every link followed, also when the last one dangles (the
-// file it names is then created). False when the path cannot lead to a file:
-// a loop of links, a folder we may not search, a link we cannot read.
-bool follow_links(std::string path, std::string& target)
-{
-    for (int links = 0;; ++links) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
-            if (errno != ENOENT)
-                return false;
-            target = std::move(path);
-            return true;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            target = std::move(path);
-            return true;
-        }
-        if (links == MAX_LINKS)
-            return false;
-        std::string text(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
-        if (n <= 0 || static_cast<std::size_t>(n) == text.size())
-            return false;
-        text.resize(static_cast<std::size_t>(n));
-        path = text.front() == '/' ? text : join(folder_of(path), text);
-    }
-}
-
 std::string name_in_folder(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+bool same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The name the kernel gives the file behind `fd`: a path with no link in it.
+// Empty where /proc is not there or the name does not fit.
+std::string kernel_name(int fd)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    std::string name(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(self.c_str(), name.data(), name.size());
+    if (n <= 0 || static_cast<std::size_t>(n) == name.size() || name.front() != '/')
+        return {};
+    name.resize(static_cast<std::size_t>(n));
+    return name;
+}
+
+// A folder by a path that must hold no link; where the kernel cannot be told
+// so (before Linux 5.6), the caller's check that the file is in it holds.
+int open_folder_without_links(const std::string& folder)
+{
+    open_how how {};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &how, sizeof how);
+    if (fd >= 0 || errno != ENOSYS)
+        return static_cast<int>(fd);
+    return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Opens an existing regular file for writing, read access too where it is
+// granted (a reservation the file system cannot make itself is made by
+// reading and writing). O_CREAT although the file is there: that is the
+// open the kernel refuses on another user's file in a shared sticky folder
+// (fs.protected_regular), as it would for the shell's `>`.
+int open_to_write(int folder_fd, const char* name, int more_flags)
+{
+    constexpr int FLAGS = O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::openat(folder_fd, name, O_RDWR | FLAGS | more_flags, 0666);
+    if (fd < 0 && errno == EACCES)
+        fd = ::openat(folder_fd, name, O_WRONLY | FLAGS | more_flags, 0666);
+    return fd;
+}
+
+// The attribute flags (chattr) a file's owner may set; 0 where the file
+// system keeps none. False when they cannot be read although there may be
+// some.
+bool user_flags(int fd, unsigned& flags)
+{
+    int value = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &value) == 0) {
+        flags = static_cast<unsigned>(value) & FS_FL_USER_MODIFIABLE;
+        return true;
+    }
+    flags = 0;
+    return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS;
+}
+
+// Gives `to` the user-settable flags of `from`, also clearing those that
+// `to` took from its folder. False when they are not the same afterwards.
+bool copy_flags(int from, int to)
+{
+    unsigned want = 0;
+    unsigned have = 0;
+    if (!user_flags(from, want) || !user_flags(to, have))
+        return false;
+    if (want == have)
+        return true;
+    int all = 0;
+    if (::ioctl(to, FS_IOC_GETFLAGS, &all) != 0)
+        return false;
+    int wanted = static_cast<int>((static_cast<unsigned>(all) & ~FS_FL_USER_MODIFIABLE) | want);
+    if (::ioctl(to, FS_IOC_SETFLAGS, &wanted) != 0)
+        return false;
+    return user_flags(to, have) && have == want;
+}
+
+// Every signal that can be held, held for the few calls that must not be
+// parted: a signal's default action would end the process between them.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t all;
+        ::sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, &old_);
+    }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t old_;
+};
 
 // So that the rename itself survives a power cut; a folder that cannot be
 // opened or synced costs nothing but that.
@@ -197,68 +264,135 @@ bool SaveFile::open(const std::string& path)
     exists_ = false;
     in_place_ = false;
     failed_ = false;
+    created_ = false;
     target_.clear();
-    if (path.empty() || !follow_links(path, target_))
+    if (path.empty())
         return false;
-    name_ = name_in_folder(target_);
+    // The kernel follows the links, with every check it makes for any open;
+    // O_PATH opens nothing yet (a device or a pipe is never opened).
+    const int probe = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (probe < 0)
+        return errno == ENOENT && open_new(path);
+    const bool opened = open_existing(probe, path);
+    ::close(probe);
+    if (!opened)
+        close_all();
+    return opened;
+}
+
+// No file under that name yet: nothing there, a folder missing, or a link
+// that leads nowhere.
+bool SaveFile::open_new(const std::string& path)
+{
+    name_ = name_in_folder(path);
     if (name_.empty())
         return false;
     // Every name below is taken inside the folder, so a target path as long
     // as the system allows is not made too long by a temporary name.
-    folder_fd_ = ::open(folder_of(target_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    folder_fd_ = ::open(folder_of(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd_ < 0)
         return false;
-
-    // An existing target is opened for writing first: that asks the system
-    // itself whether we may write it (mode, owner, ACLs, a read-only mount),
-    // which a rename into the folder would never ask.
     struct stat st {};
     if (::fstatat(folder_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        // Folders, devices and pipes are never opened: opening some devices
-        // does something by itself.
-        if (!S_ISREG(st.st_mode)) {
-            close_all();
+        close_all();
+        if (!S_ISLNK(st.st_mode))
+            return false;  // made meanwhile: not ours to guess about
+        // A link to a file not there: the kernel makes that file, following
+        // the link with its checks, and the save then replaces it as any
+        // file; a save that fails takes it away again.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0)
             return false;
-        }
-        // Read access too where it is granted: a reservation the file system
-        // cannot make itself is made by reading and writing.
-        constexpr int FLAGS = O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-        target_fd_ = ::openat(folder_fd_, name_.c_str(), O_RDWR | FLAGS);
-        if (target_fd_ < 0 && errno == EACCES)
-            target_fd_ = ::openat(folder_fd_, name_.c_str(), O_WRONLY | FLAGS);
         struct stat now {};
-        if (target_fd_ < 0 || ::fstat(target_fd_, &now) != 0 || !S_ISREG(now.st_mode) || now.st_ino != st.st_ino ||
-            now.st_dev != st.st_dev) {
-            close_all();
+        if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode)) {
+            ::close(fd);
             return false;
         }
-        exists_ = true;
-        st = now;
-    } else if (errno != ENOENT) {
+        created_ = now.st_size == 0;
+        created_dev_ = now.st_dev;
+        created_ino_ = now.st_ino;
+        const bool opened = open_existing(fd, path);
+        ::close(fd);
+        if (!opened) {
+            drop_created();
+            close_all();
+        }
+        return opened;
+    }
+    if (errno != ENOENT) {
         close_all();
         return false;
     }
+    target_ = path;
+    temp_fd_ = make_temp(0666);
+    if (temp_fd_ < 0) {
+        close_all();
+        return false;
+    }
+    return true;
+}
+
+// Where the file that `probe` holds sits: its folder and its name there, as
+// the kernel names it, when that name is the file's still. False when it
+// cannot be found (no /proc, a folder changed meanwhile): it can then only
+// be written in place.
+bool SaveFile::find_folder(int probe, const struct stat& st)
+{
+    const std::string name = kernel_name(probe);
+    if (name.empty())
+        return false;
+    const int folder = open_folder_without_links(folder_of(name));
+    if (folder < 0)
+        return false;
+    struct stat there {};
+    if (::fstatat(folder, name_in_folder(name).c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(there, st)) {
+        ::close(folder);
+        return false;
+    }
+    folder_fd_ = folder;
+    name_ = name_in_folder(name);
+    target_ = name;
+    return true;
+}
+
+// `probe` holds the file the kernel found for `path`.
+bool SaveFile::open_existing(int probe, const std::string& path)
+{
+    struct stat st {};
+    if (::fstat(probe, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // The file is opened for writing first, with the checks of any open: that
+    // asks the system itself whether we may write it (mode, owner, ACLs, a
+    // read-only mount, a shared sticky folder), which a rename into the
+    // folder would never ask.
+    if (find_folder(probe, st)) {
+        target_fd_ = open_to_write(folder_fd_, name_.c_str(), O_NOFOLLOW);
+    } else {
+        // No folder to work in: the name as given, opened by the kernel again.
+        target_ = path;
+        target_fd_ = open_to_write(AT_FDCWD, path.c_str(), 0);
+    }
+    struct stat now {};
+    if (target_fd_ < 0 || ::fstat(target_fd_, &now) != 0 || !S_ISREG(now.st_mode) || !same_file(now, st))
+        return false;
+    exists_ = true;
+    st = now;
 
     // A replacement would be another file: the other names would keep the
     // old text.
-    if (exists_ && st.st_nlink > 1) {
+    if (st.st_nlink > 1 || folder_fd_ < 0) {
         in_place_ = true;
         return true;
     }
-    // A new file is made as any file is, so the umask or the folder's default
-    // ACL decides its permissions; one that replaces a file takes over that
-    // file's.
-    temp_fd_ = make_temp(exists_ ? 0600 : 0666);
+    // One that replaces a file takes over that file's permissions; until
+    // then it is the saver's alone.
+    temp_fd_ = make_temp(0600);
     if (temp_fd_ < 0) {
-        if (!exists_) {
-            close_all();
-            return false;
-        }
         // The folder takes no new file, but the file itself may be written.
         in_place_ = true;
         return true;
     }
-    if (exists_ && !carry_over(st)) {
+    if (!carry_over(st)) {
         drop_temp();
         in_place_ = true;
     }
@@ -290,13 +424,19 @@ int SaveFile::make_temp(mode_t mode)
 
 bool SaveFile::carry_over(const struct stat& old)
 {
-    // Owner first: giving a file away clears its set-ID bits and file
-    // capabilities, which the mode and the attributes then put back. Where
-    // the owner may not be set the group may still be, for a member of it;
-    // otherwise the new file is simply ours.
-    if (::fchown(temp_fd_, old.st_uid, old.st_gid) != 0) {
-        [[maybe_unused]] const int group_kept = ::fchown(temp_fd_, static_cast<uid_t>(-1), old.st_gid);
-    }
+    // The flags first, while the new file is empty (some, as no
+    // copy-on-write, take only then) and still ours to change.
+    if (!copy_flags(target_fd_, temp_fd_))
+        return false;
+    // Owner and group next: giving a file away clears its set-ID bits and
+    // file capabilities, which the mode and the attributes then put back.
+    // A file never changes hands by a save: where the owner or the group
+    // cannot be had, the file is written in place.
+    struct stat made {};
+    if (::fstat(temp_fd_, &made) != 0)
+        return false;
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(temp_fd_, old.st_uid, old.st_gid) != 0)
+        return false;
     if (!copy_attributes(target_fd_, temp_fd_))
         return false;
     // Last, as setting an ACL may drop the set-group-ID bit; with the ACL in
@@ -339,6 +479,8 @@ SaveFile::Result SaveFile::commit()
     Result result = Result::write_failed;
     if (!failed_)
         result = in_place_ ? write_in_place() : replace();
+    if (result == Result::saved)
+        created_ = false;
     cancel();
     return result;
 }
@@ -359,12 +501,24 @@ SaveFile::Result SaveFile::replace()
         if (errno != EEXIST)  // otherwise made meanwhile: it is replaced
             return Result::cannot_create;
     }
-    if (temp_name_.empty() && !name_temp_anyhow())
-        return exists_ ? write_in_place() : Result::cannot_create;
-    if (::renameat(folder_fd_, temp_name_.c_str(), folder_fd_, name_.c_str()) != 0) {
-        drop_temp();
-        // A sticky folder where the file is not ours, a file that is a mount
-        // point: the file may still be written, so it is, in place.
+    // Between giving the new file a name and renaming it over the old one,
+    // a kill would leave that name behind: the two calls follow each other
+    // with nothing between them and no signal let in. Linux has no call that
+    // names an unnamed file over an existing one, so only SIGKILL (or a
+    // crash) can still part them.
+    bool renamed = false;
+    {
+        const SignalsHeld held;
+        if (!temp_name_.empty() || name_temp_anyhow()) {
+            renamed = ::renameat(folder_fd_, temp_name_.c_str(), folder_fd_, name_.c_str()) == 0;
+            if (!renamed)
+                drop_temp();
+        }
+    }
+    if (!renamed) {
+        // No name to be had, a sticky folder where the file is not ours, a
+        // file that is a mount point: the file may still be written, so it
+        // is, in place.
         return exists_ ? write_in_place() : Result::cannot_create;
     }
     temp_name_.clear();
@@ -403,21 +557,33 @@ bool SaveFile::name_temp_anyhow()
 SaveFile::Result SaveFile::write_in_place()
 {
     in_place_ = true;
-    // Room first: where it cannot be had the old text is not touched. A file
-    // system that cannot reserve at all is written as before.
+    struct stat before {};
+    if (::fstat(target_fd_, &before) != 0)
+        return Result::write_failed;
+    // Room first, beyond the end without moving it: where it cannot all be
+    // had the old text is not touched, and a save killed while writing
+    // leaves no bytes that were never written. A file system that cannot
+    // reserve at all is written as before.
     if (!text_.empty()) {
-        int err = EINTR;
-        while (err == EINTR)
-            err = ::posix_fallocate(target_fd_, 0, static_cast<off_t>(text_.size()));
-        if (err == ENOSPC || err == EDQUOT || err == EFBIG || err == EIO)
+        // Where the room is plainly not there, not even part of it is
+        // taken: a reservation that fails half-way may leave the file's
+        // block map grown (ext4), which a truncate does not shrink.
+        if (!room_for(before)) {
+            errno = ENOSPC;
             return Result::write_failed;
+        }
+        int done = -1;
+        do
+            done = ::fallocate(target_fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(text_.size()));
+        while (done != 0 && errno == EINTR);
+        if (done != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO)) {
+            put_back(before.st_size);
+            return Result::write_failed;
+        }
     }
     std::size_t written = 0;
-    if (::lseek(target_fd_, 0, SEEK_SET) != 0)
-        return Result::write_failed;
-    if (!write_all(target_fd_, written)) {
-        // What was written stands, and nothing of the old text after it.
-        [[maybe_unused]] const int cut = ::ftruncate(target_fd_, static_cast<off_t>(written));
+    if (::lseek(target_fd_, 0, SEEK_SET) != 0 || !write_all(target_fd_, written)) {
+        put_back(before.st_size);
         return Result::write_failed;
     }
     if (::ftruncate(target_fd_, static_cast<off_t>(text_.size())) != 0 || ::fsync(target_fd_) != 0)
@@ -425,9 +591,49 @@ SaveFile::Result SaveFile::write_in_place()
     return Result::saved;
 }
 
+bool SaveFile::room_for(const struct stat& st) const
+{
+    struct statvfs vfs {};
+    if (::fstatvfs(target_fd_, &vfs) != 0 || vfs.f_frsize == 0)
+        return true;
+    // Root may use the blocks kept back for it.
+    const unsigned long long free_blocks = ::geteuid() == 0 ? vfs.f_bfree : vfs.f_bavail;
+    const unsigned long long have = static_cast<unsigned long long>(st.st_blocks) * 512;
+    const unsigned long long need = text_.size();
+    return need <= have || need - have <= free_blocks * vfs.f_frsize;
+}
+
+// After a write in place that failed: the file as long as it was, and what
+// the reservation took past that given back.
+void SaveFile::put_back(off_t old_size)
+{
+    const off_t reserved = static_cast<off_t>(text_.size());
+    if (reserved > old_size) {
+        // Some file systems keep blocks past the end through a truncate to
+        // the same length; others do not punch past the end. Both, then.
+        [[maybe_unused]] const int punched =
+            ::fallocate(target_fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, old_size, reserved - old_size);
+    }
+    [[maybe_unused]] const int cut = ::ftruncate(target_fd_, old_size);
+}
+
+// A file that open made through a dangling link, and the save then failed:
+// the link dangles again, as before.
+void SaveFile::drop_created()
+{
+    if (!created_ || folder_fd_ < 0)
+        return;
+    created_ = false;
+    struct stat st {};
+    if (::fstatat(folder_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == created_dev_ &&
+        st.st_ino == created_ino_ && st.st_size == 0)
+        ::unlinkat(folder_fd_, name_.c_str(), 0);
+}
+
 void SaveFile::cancel()
 {
     drop_temp();
+    drop_created();
     close_all();
     text_.clear();
 }

@@ -4,16 +4,21 @@
 // only once everything is written and on disk.
 //
 // The target is the file the path finally names: a symbolic link (or a chain
-// of them) is followed and stays a link. An existing target must be a regular
-// file that this process may write. A replaced file keeps its permission
-// bits, its extended attributes (its ACL among them), and its owner and group
-// where the process may set them (the group alone when the owner cannot be).
+// of them) is followed and stays a link. The kernel follows every link and
+// makes every check, as for any program that opens the name to write it
+// (fs.protected_symlinks, fs.protected_regular among them); no path is built
+// here from what a link says. An existing target must be a regular file that
+// this process may write. A replaced file keeps its permission bits, its
+// extended attributes (its ACL among them), the attribute flags a user may
+// set (chattr), its owner and its group.
 //
 // The file is written in place instead, giving up the atomic replace, where a
 // replacement would not be the same file: it has more than one hard link, its
-// attributes cannot all be carried over, the folder takes no new file, or the
-// rename is refused (a sticky folder, a bind mount). A write in place
-// reserves the room first, so a full disk leaves the old text whole.
+// owner, group, attributes or flags cannot all be carried over, the folder
+// takes no new file, or the rename is refused (a sticky folder, a bind
+// mount). A write in place reserves the room first without growing the file,
+// so a full disk leaves the old text whole, and a write in place that fails
+// leaves the file as long as it was.
 //
 // Plain POSIX and Linux; one object per save, not shared between threads.
 #pragma once
@@ -35,8 +40,8 @@ public:
         saved,
         cannot_create,  // nothing was touched: the old file, if any, is as it was
         write_failed,   // the old file is as it was, unless a write in place
-                        // failed after its room was had: it then holds what
-                        // was written
+                        // failed after its room was had: it then begins with
+                        // what was written and keeps its old length
     };
 
     explicit SaveFile(WriteFn write = nullptr);
@@ -56,12 +61,16 @@ public:
     // Drop the new file; the target stays as it was.
     void cancel();
 
-    // The file that is written: the path with its links followed.
+    // The file that is written: the path with its links followed, as the
+    // kernel names the file it opened.
     const std::string& target() const { return target_; }
     // True when the target is (or was) written in place.
     bool in_place() const { return in_place_; }
 
 private:
+    bool open_existing(int probe, const std::string& path);
+    bool open_new(const std::string& path);
+    bool find_folder(int probe, const struct stat& st);
     int make_temp(mode_t mode);
     bool carry_over(const struct stat& old);
     bool name_temp(const char* name);
@@ -69,6 +78,9 @@ private:
     Result replace();
     Result write_in_place();
     bool write_all(int fd, std::size_t& written);
+    bool room_for(const struct stat& st) const;
+    void put_back(off_t old_size);
+    void drop_created();
     void drop_temp();
     void close_all();
 
@@ -79,6 +91,9 @@ private:
     bool exists_ = false;
     bool in_place_ = false;
     bool failed_ = false;
+    bool created_ = false;  // the target was made by open, through a link that dangled
+    dev_t created_dev_ = 0;
+    ino_t created_ino_ = 0;
     std::string target_;
     std::string name_;       // the target's name in its folder
     std::string temp_name_;  // the new file's name, while it has one

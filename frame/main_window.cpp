@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -374,10 +375,25 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
         QMainWindow::keyPressEvent(event);
 }
 
+bool MainWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WinIdChange && windowHandle())
+        windowHandle()->installEventFilter(this);
+    return QMainWindow::event(event);
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if ((watched == mdi_ || watched == mdi_->viewport()) && event->type() == QEvent::KeyPress)
         return hand_key_to_console(static_cast<QKeyEvent*>(event));
+    if (watched == static_cast<QObject*>(windowHandle()) && event->type() == QEvent::Close) {
+        // Taken before Qt's own handling of the window's close, which takes
+        // a close that comes while one is being asked for accepted and
+        // destroys the window under the prompt. The console asks, or folds
+        // it into the question it is putting.
+        closeEvent(static_cast<QCloseEvent*>(event));
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -45,6 +45,8 @@ test_packages=(
   grim
   x11-xkb-utils
   libxtst-dev   # bench/screen_timing presses keys through XTest
+  e2fsprogs     # mkfs.ext4: the save test fills an ext4 image
+  mount         # mount -o loop for that image
 )
 # The About box's facts are checked as a 32-bit program too where the
 # compiler can build one.

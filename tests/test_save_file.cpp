@@ -16,13 +16,17 @@
 #include <fstream>
 #include <functional>
 #include <grp.h>
+#include <linux/fs.h>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,6 +39,53 @@ namespace {
 
 constexpr uid_t NOBODY = 65534;
 constexpr gid_t NOGROUP = 65534;
+// A second unprivileged user, beside the one who saves: who plants links and
+// owns files in the cases where two users share a folder.
+constexpr uid_t OTHER = 65533;
+
+// A sysctl under /proc/sys/fs; 0 when it cannot be read.
+int fs_sysctl(const char* name)
+{
+    std::ifstream in(std::string("/proc/sys/fs/") + name);
+    int value = 0;
+    in >> value;
+    return value;
+}
+
+// The attribute flags (chattr) of a file; nullopt when they cannot be read.
+std::optional<unsigned> flags_of(const fs::path& p)
+{
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    const bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok ? std::optional<unsigned>(static_cast<unsigned>(flags)) : std::nullopt;
+}
+
+bool set_flags(const fs::path& p, unsigned flags)
+{
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int value = static_cast<int>(flags);
+    const bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &value) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+constexpr unsigned CHATTR_D_A = FS_NODUMP_FL | FS_NOATIME_FL;
+
+// The free blocks of the file system that holds `p`.
+unsigned long free_blocks(const fs::path& p)
+{
+    struct statvfs vfs {};
+    EXPECT_EQ(::statvfs(p.c_str(), &vfs), 0) << p;
+    return vfs.f_bfree;
+}
+
+bool has_nul(const std::string& s)
+{
+    return s.find('\0') != std::string::npos;
+}
 
 using Outcome = SaveFile::Result;
 using herd::test::read_file;
@@ -92,6 +143,17 @@ std::string acl_xattr(std::initializer_list<std::array<std::uint32_t, 3>> entrie
 // file: the group bits show the mask, so the mode reads 0660.
 const std::string TEAM_ACL = acl_xattr({{0x01, 6, NO_ID}, {0x02, 6, 1234}, {0x04, 4, NO_ID}, {0x10, 6, NO_ID}, {0x20, 0, NO_ID}});
 constexpr const char* ACL_NAME = "system.posix_acl_access";
+// A folder's default ACL, the access ACL its new files take:
+// user::rwx user:1234:rwx group::r-x mask::rwx other::r-x.
+const std::string INHERITED_ACL =
+    acl_xattr({{0x01, 7, NO_ID}, {0x02, 7, 1234}, {0x04, 5, NO_ID}, {0x10, 7, NO_ID}, {0x20, 5, NO_ID}});
+constexpr const char* DEFAULT_ACL_NAME = "system.posix_acl_default";
+// user::rw- user:<uid>:rw- group::--- mask::rw- other::---: the owner and
+// one other user.
+std::string shared_with(uid_t uid)
+{
+    return acl_xattr({{0x01, 6, NO_ID}, {0x02, 6, uid}, {0x04, 0, NO_ID}, {0x10, 6, NO_ID}, {0x20, 0, NO_ID}});
+}
 
 constexpr gid_t TEAM = 4242;
 
@@ -110,6 +172,13 @@ struct Ctx {
     gid_t gid;
     bool root() const { return uid == 0; }
     std::vector<fs::path> mounts;
+    // What a case measured while setting up, for its check.
+    long noted = 0;
+    unsigned long noted_free = 0;
+
+    // Somebody who is neither the saver nor OTHER: the owner of a shared
+    // folder.
+    uid_t bystander() const { return root() ? NOBODY : 0; }
 
     void own(const fs::path& p) const
     {
@@ -184,6 +253,36 @@ struct Ctx {
         mounts.push_back(p);
         return p;
     }
+    // An ext4 file system of its own on a loop device (root only), holding
+    // a filler file that leaves `room` bytes free; the saver owns its root.
+    std::optional<fs::path> ext4_disk(const std::string& name, long room)
+    {
+        if (::geteuid() != 0)
+            return std::nullopt;
+        const fs::path image = dir / (name + ".img");
+        const fs::path p = folder(name);
+        { std::ofstream(image, std::ios::binary); }
+        fs::resize_file(image, 4 << 20);
+        const std::string quiet = " >/dev/null 2>&1";
+        if (std::system(("mkfs.ext4 -q -F -m 0 -b 1024 " + image.string() + quiet).c_str()) != 0 ||
+            std::system(("mount -o loop " + image.string() + " " + p.string() + quiet).c_str()) != 0)
+            return std::nullopt;
+        mounts.push_back(p);
+        own(p);
+        const fs::path filler = p / "filler";
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return std::nullopt;
+        const std::string block(1 << 12, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::fsync(fd);
+        ::close(fd);
+        const auto size = static_cast<long>(fs::file_size(filler));
+        fs::resize_file(filler, static_cast<std::uintmax_t>(std::max(0L, size - room)));
+        ::sync();
+        return p;
+    }
 };
 
 const std::string OLD = "old transcript, longer than the new one\r\n";
@@ -197,9 +296,11 @@ std::string big_text()
     return s;
 }
 
-// A save killed part-way through writing its file.
-long killing_write(int, const void*, unsigned long)
+// A save killed part-way through writing its file: half the first chunk
+// lands, then the process is gone.
+long killing_write(int fd, const void* data, unsigned long size)
 {
+    [[maybe_unused]] const ssize_t half = ::write(fd, data, size / 2);
     ::raise(SIGKILL);
     return -1;
 }
@@ -267,6 +368,19 @@ const std::vector<SaveCase>& cases()
              EXPECT_TRUE(fs::is_symlink(c.dir / "l"));
              EXPECT_EQ(read_file(c.dir / "made.txt"), NEW);
          }},
+        {"dangling link onto a full disk: the save fails and the link dangles again",
+         [](Ctx& c) -> std::optional<fs::path> {
+             if (!c.small_disk("disk"))
+                 return std::nullopt;
+             return c.link("l", "disk/made.txt");
+         },
+         Outcome::write_failed, Outcome::write_failed,
+         [](const Ctx& c, Outcome, bool) {
+             EXPECT_TRUE(fs::is_symlink(c.dir / "l"));
+             EXPECT_FALSE(fs::exists(c.dir / "disk" / "made.txt"));
+             EXPECT_EQ(entries(c.dir / "disk"), 0);
+         },
+         nullptr, big_text()},
         {"loop of links",
          [](Ctx& c) {
              c.link("x", "y");
@@ -410,6 +524,7 @@ const std::vector<SaveCase>& cases()
                  EXPECT_FALSE(now.empty());
                  EXPECT_LT(now.size(), big_text().size());
                  EXPECT_EQ(big_text().compare(0, now.size(), now), 0) << "a prefix of the new text";
+                 EXPECT_EQ(now.size(), OLD.size()) << "the file as long as it was";
              } else {
                  EXPECT_EQ(now, OLD);
              }
@@ -463,7 +578,7 @@ const std::vector<SaveCase>& cases()
              EXPECT_EQ(in_place, !c.root());
              EXPECT_EQ(entries(c.dir), 1);
          }},
-        {"team file root:4242 0664 in a 0775 folder, saved by a member: the group stays",
+        {"team file root:4242 0664 in a 0775 folder, saved by a member: owner and group stay",
          [](Ctx& c) -> std::optional<fs::path> {
              const fs::path team = c.folder("team", 0775);
              const fs::path p = c.file("team/f.txt", OLD, 0664);
@@ -476,10 +591,11 @@ const std::vector<SaveCase>& cases()
              const struct stat st = stat_of(c.dir / "team" / "f.txt");
              EXPECT_EQ(read_file(c.dir / "team" / "f.txt"), NEW);
              EXPECT_EQ(st.st_gid, TEAM);
-             // The owner cannot be given away by a user: the new file is theirs.
-             EXPECT_EQ(st.st_uid, c.root() ? 0u : c.uid);
+             // A user cannot give a new file away, so the member writes in
+             // place rather than take the file from its owner.
+             EXPECT_EQ(st.st_uid, 0u);
              EXPECT_EQ(st.st_mode & 07777, 0664u);
-             EXPECT_FALSE(in_place);
+             EXPECT_EQ(in_place, !c.root());
              EXPECT_EQ(entries(c.dir / "team"), 1);
          },
          nullptr, NEW, {TEAM}},
@@ -574,6 +690,140 @@ const std::vector<SaveCase>& cases()
              EXPECT_EQ(entries(c.dir), 1);
          },
          killing_write, NEW, {}, true},
+        {"a link one planted oneself in a shared sticky folder: followed",
+         [](Ctx& c) -> std::optional<fs::path> {
+             const fs::path mine = c.file("mine.txt", OLD, 0600);
+             const fs::path shared = c.folder("shared", 01777);
+             const fs::path link = c.link("shared/report.txt", mine.string());
+             if (::chown(shared.c_str(), c.bystander(), c.bystander()) != 0)
+                 return std::nullopt;
+             return link;
+         },
+         Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool) {
+             EXPECT_EQ(read_file(c.dir / "mine.txt"), NEW);
+             EXPECT_EQ(mode_of(c.dir / "mine.txt"), 0600);
+             EXPECT_TRUE(fs::is_symlink(c.dir / "shared" / "report.txt"));
+             EXPECT_EQ(entries(c.dir / "shared"), 1);
+         }},
+        {"another user's 0600 file shared through an ACL, in a setgid group folder: its owner keeps it",
+         [](Ctx& c) -> std::optional<fs::path> {
+             const fs::path team = c.folder("team", 02775);
+             const fs::path p = c.file("team/plan.txt", OLD, 0600);
+             if (::chown(team.c_str(), OTHER, TEAM) != 0 || ::chmod(team.c_str(), 02775) != 0 ||
+                 ::chown(p.c_str(), OTHER, TEAM) != 0 || !set_xattr(p, ACL_NAME, shared_with(c.uid)))
+                 return std::nullopt;
+             return p;
+         },
+         Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool in_place) {
+             const fs::path p = c.dir / "team" / "plan.txt";
+             const struct stat st = stat_of(p);
+             EXPECT_EQ(read_file(p), NEW);
+             EXPECT_EQ(st.st_uid, OTHER) << "the owner stays";
+             EXPECT_EQ(st.st_gid, TEAM);
+             EXPECT_EQ(st.st_mode & 07777, 0660u);
+             EXPECT_EQ(xattr_of(p, ACL_NAME), shared_with(c.uid));
+             // Root may give the replacement to its owner; a user writes in place.
+             EXPECT_EQ(in_place, !c.root());
+             EXPECT_EQ(entries(c.dir / "team"), 1);
+         },
+         nullptr, NEW, {TEAM}},
+        {"a folder's default ACL: a replaced file keeps its own mode and has no ACL it did not have",
+         [](Ctx& c) -> std::optional<fs::path> {
+             const fs::path folder = c.folder("inherit", 0755);
+             const fs::path p = c.file("inherit/own.txt", OLD, 0640);
+             if (!set_xattr(folder, DEFAULT_ACL_NAME, INHERITED_ACL))
+                 return std::nullopt;
+             return p;
+         },
+         Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool in_place) {
+             const fs::path p = c.dir / "inherit" / "own.txt";
+             EXPECT_EQ(read_file(p), NEW);
+             EXPECT_EQ(xattr_of(p, ACL_NAME), std::nullopt) << "no ACL from the folder";
+             EXPECT_EQ(mode_of(p), 0640);
+             EXPECT_FALSE(in_place);
+             EXPECT_EQ(entries(c.dir / "inherit"), 1);
+         }},
+        {"chattr flags: a replaced file keeps its own (A), not its folder's (d)",
+         [](Ctx& c) -> std::optional<fs::path> {
+             const fs::path folder = c.folder("flagged");
+             if (!set_flags(folder, FS_NODUMP_FL))
+                 return std::nullopt;
+             // Made in the folder, so it took d from it; then given A only.
+             const fs::path p = c.file("flagged/f.txt", OLD);
+             if (!set_flags(p, FS_NOATIME_FL))
+                 return std::nullopt;
+             return p;
+         },
+         Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool in_place) {
+             const fs::path p = c.dir / "flagged" / "f.txt";
+             EXPECT_EQ(read_file(p), NEW);
+             EXPECT_EQ(flags_of(p).value_or(0) & CHATTR_D_A, FS_NOATIME_FL);
+             EXPECT_FALSE(in_place);
+             EXPECT_EQ(entries(c.dir / "flagged"), 1);
+         }},
+        {"full ext4 with a little room, two hard links: old size, old text, no blocks taken",
+         [](Ctx& c) -> std::optional<fs::path> {
+             const auto disk = c.ext4_disk("disk", 16 << 10);
+             if (!disk)
+                 return std::nullopt;
+             const fs::path p = c.file("disk/t.txt", "A\r\n\r\n");
+             fs::create_hard_link(p, *disk / "u.txt");
+             ::sync();
+             c.noted = stat_of(p).st_blocks;
+             c.noted_free = free_blocks(p);
+             return p;
+         },
+         Outcome::write_failed, Outcome::write_failed,
+         [](const Ctx& c, Outcome, bool in_place) {
+             const fs::path p = c.dir / "disk" / "t.txt";
+             EXPECT_EQ(read_file(p), "A\r\n\r\n");
+             EXPECT_EQ(stat_of(p).st_size, 5);
+             EXPECT_EQ(stat_of(p).st_blocks, c.noted) << "the room reserved is given back";
+             ::sync();
+             EXPECT_EQ(free_blocks(p), c.noted_free);
+             EXPECT_TRUE(in_place);
+             EXPECT_EQ(entries(c.dir / "disk"), 4);  // filler, lost+found, t.txt, u.txt
+         },
+         nullptr, big_text()},
+        {"full ext4, one name: the old file stays whole, no temporary file is left",
+         [](Ctx& c) -> std::optional<fs::path> {
+             if (!c.ext4_disk("disk", 16 << 10))
+                 return std::nullopt;
+             const fs::path p = c.file("disk/t.txt", OLD);
+             ::sync();
+             c.noted_free = free_blocks(p);
+             return p;
+         },
+         Outcome::write_failed, Outcome::write_failed,
+         [](const Ctx& c, Outcome, bool) {
+             const fs::path p = c.dir / "disk" / "t.txt";
+             EXPECT_EQ(read_file(p), OLD);
+             ::sync();
+             EXPECT_EQ(free_blocks(p), c.noted_free);
+             EXPECT_EQ(entries(c.dir / "disk"), 3);  // filler, lost+found, t.txt
+         },
+         nullptr, big_text()},
+        {"a save in place killed part-way: what was written, then the old text's tail, never NUL bytes",
+         [](Ctx& c) {
+             const fs::path p = c.file("a.txt", OLD);
+             fs::create_hard_link(p, c.dir / "b.txt");
+             return p;
+         },
+         Outcome::saved, Outcome::saved,
+         [](const Ctx& c, Outcome, bool) {
+             const std::string now = read_file(c.dir / "a.txt");
+             EXPECT_FALSE(has_nul(now)) << "size " << now.size();
+             // Half of the first chunk was written over the old text.
+             const std::size_t written = std::min<std::size_t>(big_text().size(), 1 << 16) / 2;
+             EXPECT_EQ(now.size(), std::max(written, OLD.size()));
+             EXPECT_EQ(big_text().compare(0, written, now, 0, written), 0);
+             EXPECT_EQ(read_file(c.dir / "b.txt"), now);
+         },
+         killing_write, big_text(), {}, true},
         {"a new file at a path of 4,095 bytes",
          [](Ctx& c) { return c.with_folders(c.deep(4095, "t.txt")); }, Outcome::saved, Outcome::saved,
          [](const Ctx& c, Outcome, bool) {
@@ -594,6 +844,50 @@ const std::vector<SaveCase>& cases()
              EXPECT_EQ(read_file(p), NEW);
              EXPECT_FALSE(in_place);
              EXPECT_EQ(entries(p.parent_path()), 1);
+         }},
+    };
+    return table;
+}
+
+// What the kernel refuses in a shared sticky folder (as /tmp) when told to:
+// a link planted by another user, and O_CREAT on another user's file. A save
+// must be refused just the same.
+const std::vector<SaveCase>& shared_folder_cases()
+{
+    static const std::vector<SaveCase> table = {
+        {"a link another user planted in a shared sticky folder: refused, as the kernel refuses it",
+         [](Ctx& c) -> std::optional<fs::path> {
+             c.folder("private", 0700);
+             const fs::path secret = c.file("private/secret.txt", OLD, 0600);
+             const fs::path shared = c.folder("shared", 01777);
+             const fs::path planted = shared / "report.txt";
+             fs::create_symlink(secret, planted);
+             if (::chown(shared.c_str(), c.bystander(), c.bystander()) != 0 ||
+                 ::lchown(planted.c_str(), OTHER, OTHER) != 0)
+                 return std::nullopt;
+             return planted;
+         },
+         Outcome::cannot_create, Outcome::cannot_create,
+         [](const Ctx& c, Outcome, bool) {
+             EXPECT_EQ(read_file(c.dir / "private" / "secret.txt"), OLD) << "the private file is untouched";
+             EXPECT_TRUE(fs::is_symlink(c.dir / "shared" / "report.txt"));
+             EXPECT_EQ(entries(c.dir / "private"), 1);
+             EXPECT_EQ(entries(c.dir / "shared"), 1);
+         }},
+        {"a file another user made beforehand in a shared sticky folder: refused, as the kernel refuses it",
+         [](Ctx& c) -> std::optional<fs::path> {
+             const fs::path shared = c.folder("shared", 01777);
+             const fs::path p = c.file("shared/report.txt", OLD, 0666);
+             if (::chown(shared.c_str(), c.bystander(), c.bystander()) != 0 || ::chown(p.c_str(), OTHER, OTHER) != 0)
+                 return std::nullopt;
+             return p;
+         },
+         Outcome::cannot_create, Outcome::cannot_create,
+         [](const Ctx& c, Outcome, bool) {
+             const fs::path p = c.dir / "shared" / "report.txt";
+             EXPECT_EQ(read_file(p), OLD);
+             EXPECT_EQ(stat_of(p).st_uid, OTHER);
+             EXPECT_EQ(entries(c.dir / "shared"), 1);
          }},
     };
     return table;
@@ -648,14 +942,14 @@ const char* name_of(Outcome o)
     return "?";
 }
 
-void run_table(uid_t uid, gid_t gid)
+void run_table(const std::vector<SaveCase>& table, uid_t uid, gid_t gid)
 {
     const mode_t mask = ::umask(022);
     std::string not_set_up;
-    for (const SaveCase& c : cases()) {
+    for (const SaveCase& c : table) {
         char tmpl[] = "/tmp/herd-save-test-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        Ctx ctx{tmpl, uid, gid, {}};
+        Ctx ctx{tmpl, uid, gid, {}, 0, 0};
         ctx.own(ctx.dir);
         const std::string who = uid == 0 ? "as root" : "as uid " + std::to_string(uid);
         const std::optional<fs::path> path = c.prepare(ctx);
@@ -689,7 +983,7 @@ void run_table(uid_t uid, gid_t gid)
 
 TEST(SaveFile, CasesWithTheTestsOwnRights)
 {
-    run_table(::geteuid(), ::getegid());
+    run_table(cases(), ::geteuid(), ::getegid());
 }
 
 TEST(SaveFile, CasesAsAnUnprivilegedUser)
@@ -697,7 +991,17 @@ TEST(SaveFile, CasesAsAnUnprivilegedUser)
     // Run as an ordinary user already, the test above has been this one.
     if (::geteuid() != 0)
         GTEST_SKIP() << "the cases above ran without privileges already";
-    run_table(NOBODY, NOGROUP);
+    run_table(cases(), NOBODY, NOGROUP);
+}
+
+TEST(SaveFile, RefusedInASharedStickyFolderAsTheKernelRefuses)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to make files of two other users";
+    if (fs_sysctl("protected_symlinks") == 0 || fs_sysctl("protected_regular") == 0)
+        GTEST_SKIP() << "fs.protected_symlinks or fs.protected_regular is 0 here: the kernel refuses nothing";
+    run_table(shared_folder_cases(), ::geteuid(), ::getegid());
+    run_table(shared_folder_cases(), NOBODY, NOGROUP);
 }
 
 TEST(SaveFile, ReopeningAbandonsTheFirstSave)

@@ -4,7 +4,8 @@
 # brings it up again and No ends herd with status 0. Then a key that reaches
 # the frame while no widget has the focus (the About box just closed, no
 # window manager to hand the focus back) is dropped, not bounced between the
-# frame and the console until the stack runs out.
+# frame and the console until the stack runs out. Close signals that come
+# while the prompt is up are folded into it.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
@@ -22,6 +23,43 @@ kill -HUP "$HERD_PID"
 answer_box "$(save_prompt)" n
 wait_herd_exit
 [[ $HERD_STATUS -eq 0 ]] || fail "exit status $HERD_STATUS after No to the prompt SIGHUP brought, expected 0"
+
+# Requests that come while the prompt is up are folded into it: a second
+# SIGTERM and a SIGHUP under the prompt a SIGTERM brought, then a SIGTERM
+# under File, Exit's prompt. One prompt each time, and Cancel leaves the
+# frame on screen and herd reading.
+prompts_up() {
+    xdo search --all --onlyvisible --pid "$HERD_PID" --name '^VORL$' 2>/dev/null | wc -l
+}
+frame_on_screen() {
+    xdo search --onlyvisible --pid "$HERD_PID" 2>/dev/null | grep -qx "$FRAME"
+}
+start_herd
+focus "$FRAME"
+wait_idle
+kill -TERM "$HERD_PID"
+box=$(save_prompt)
+kill -TERM "$HERD_PID"
+kill -HUP "$HERD_PID"
+wait_idle
+[[ $(prompts_up) -eq 1 ]] || fail "$(prompts_up) prompts after a second SIGTERM and a SIGHUP under the first"
+answer_box "$box" Escape
+wait_idle
+frame_on_screen || fail "after Cancel the frame is gone (a second close signal came under the prompt)"
+file_command x
+box=$(save_prompt)
+kill -TERM "$HERD_PID"
+wait_idle
+[[ $(prompts_up) -eq 1 ]] || fail "$(prompts_up) prompts after a SIGTERM under File, Exit's"
+answer_box "$box" Escape
+wait_idle
+frame_on_screen || fail "after Cancel the frame is gone (SIGTERM under File, Exit's prompt)"
+type_answers 2
+wait_idle
+kill -TERM "$HERD_PID"
+answer_box "$(save_prompt)" n
+wait_herd_exit
+[[ $HERD_STATUS -eq 0 ]] || fail "exit status $HERD_STATUS after No to the prompt, expected 0"
 
 # The stray key.
 start_herd
@@ -46,4 +84,4 @@ kill -TERM "$HERD_PID"
 answer_box "$(save_prompt)" n
 wait_herd_exit
 [[ $HERD_STATUS -eq 0 ]] || fail "exit status $HERD_STATUS after the stray keys, expected 0"
-echo "PASS: signals ask first; a stray key is dropped"
+echo "PASS: signals ask first, once while a prompt is up; a stray key is dropped"
