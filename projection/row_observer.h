@@ -21,8 +21,8 @@ struct TableRow {
     std::int32_t females;
     std::int32_t males;
     std::int32_t total;
-    // Every per-age value and both counts of this year are exact (the model's
-    // StepCounts::exact); the total adds only its own wrap-around.
+    // The model's word on the year (StepCounts::exact, which row_is_true
+    // decides): every per-age value, both counts and the total are exact.
     bool exact;
 };
 
