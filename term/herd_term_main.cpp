@@ -12,11 +12,14 @@
 
 namespace {
 
+constexpr herd::OptionFlag CSV{"--csv", "the table as CSV on standard output, all else on standard error"};
+constexpr herd::OptionFlag SUMMARY{"--summary", "in place of the table, its growth figures as CSV (see below)"};
+
 constexpr herd::ProgramOption OPTIONS[] = {
     {"--help", herd::OptionKind::help, "show this help and exit"},
     {"--version", herd::OptionKind::version, "show the version and exit"},
-    {"--csv", herd::OptionKind::flag, "the table as CSV on standard output, all else on standard error"},
-    {"--summary", herd::OptionKind::flag, "in place of the table, its growth figures as CSV (see below)"},
+    CSV,
+    SUMMARY,
 };
 
 constexpr herd::ProgramDescription PROGRAM = {
@@ -53,16 +56,16 @@ int main(int argc, char** argv)
     herd::TermHost host(stdin, stdout, stderr);
     herd::Console console(host);
     console.set_line_source(host.line_source());
-    if (options.has("--csv") && options.has("--summary")) {
+    if (options.has(CSV) && options.has(SUMMARY)) {
         std::fputs("herd-term: options '--csv' and '--summary' exclude each other (see --help)\n", stderr);
         return herd::USAGE_ERROR_STATUS;
     }
     std::optional<herd::CsvRows> csv;
     std::optional<herd::SummaryRows> summary;
     herd::RowObserver* rows = nullptr;
-    if (options.has("--csv"))
+    if (options.has(CSV))
         rows = &csv.emplace(host, stdout, stderr);
-    else if (options.has("--summary"))
+    else if (options.has(SUMMARY))
         rows = &summary.emplace(host, stdout, stderr);
     if (!console.open())
         return 0;

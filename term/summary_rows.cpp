@@ -1,5 +1,7 @@
 #include "term/summary_rows.h"
 
+#include "projection/row_truth.h"
+
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -37,7 +39,7 @@ void SummaryRows::table_begins()
 
 void SummaryRows::table_row(const TableRow& r)
 {
-    if (!r.exact && first_untrue_year_ == 0)
+    if (first_untrue_year_ == 0 && !row_is_true(r.exact, r.females, r.males, r.total))
         first_untrue_year_ = r.year;
 }
 
