@@ -1,26 +1,15 @@
 #include "term/summary_rows.h"
 
+#include "projection/figure_text.h"
 #include "projection/row_truth.h"
 
-#include <charconv>
-#include <cmath>
 #include <optional>
 
 namespace herd {
 
-std::string summary_value(double value)
-{
-    char text[64];
-    const bool whole = value == std::floor(value) && std::abs(value) < 1e15;
-    // to_chars, unlike printf, ignores the locale: always a decimal point.
-    const auto end = whole ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 0)
-                           : std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 10);
-    return std::string(text, end.ptr);
-}
-
 namespace {
 
-std::string optional_value(const std::optional<double>& value) { return value ? summary_value(*value) : ""; }
+std::string optional_text(const std::optional<DoubleDouble>& value) { return value ? figure_text(*value) : ""; }
 
 }  // namespace
 
@@ -47,10 +36,10 @@ void SummaryRows::table_ends()
 {
     const std::string lines[] = {
         "name,value",
-        "growth_rate," + summary_value(figures_.growth_rate),
-        "doubling_time," + optional_value(figures_.doubling_time),
+        "growth_rate," + figure_text(figures_.precise_growth_rate),
+        "doubling_time," + optional_text(figures_.precise_doubling_time),
         "net_reproduction," + std::to_string(figures_.net_reproduction),
-        "generation_time," + optional_value(figures_.generation_time),
+        "generation_time," + optional_text(figures_.precise_generation_time),
         "first_untrue_year," + (first_untrue_year_ > 0 ? std::to_string(first_untrue_year_) : std::string()),
     };
     for (const std::string& line : lines)

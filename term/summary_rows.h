@@ -30,8 +30,4 @@ private:
     std::int32_t first_untrue_year_ = 0;
 };
 
-// A figure as the summary prints it: a whole number without decimals, any
-// other value with ten, and nothing at all for a value that does not exist.
-std::string summary_value(double value);
-
 }  // namespace herd
