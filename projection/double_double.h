@@ -103,6 +103,16 @@ inline DoubleDouble power(DoubleDouble x, std::int32_t n)
     return result;
 }
 
+// The square root of x >= 0: the double root, corrected once by Newton's
+// method in DoubleDouble.
+inline DoubleDouble sqrt_of(DoubleDouble x)
+{
+    if (x.hi <= 0.0)
+        return 0.0;
+    const double s = std::sqrt(x.hi);
+    return DoubleDouble(s) + (x - DoubleDouble(s) * DoubleDouble(s)) / DoubleDouble(2.0 * s);
+}
+
 // The natural logarithm of x >= 1/2 and at most a few, by the series
 // ln x = 2 (z + z^3/3 + z^5/5 + ...) with z = (x - 1) / (x + 1), |z| <= 1/3:
 // summed until a term no longer reaches the last digit.

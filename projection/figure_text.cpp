@@ -24,10 +24,10 @@ std::string scaled_text(std::uint64_t n, int decimals)
 
 }  // namespace
 
-std::string figure_text(DoubleDouble value, int decimals)
+std::string figure_text(DoubleDouble value, int decimals, double relative_error)
 {
     if (value.hi < 0.0)
-        return "-" + figure_text(-value, decimals);
+        return "-" + figure_text(-value, decimals, relative_error);
     if (value.lo == 0.0 && value.hi == std::floor(value.hi) && value.hi < 1e15)
         return scaled_text(static_cast<std::uint64_t>(value.hi), 0);
     constexpr double EXACT_WHOLE_LIMIT = 4503599627370496.0;  // 2^52
@@ -43,7 +43,7 @@ std::string figure_text(DoubleDouble value, int decimals)
         const double whole = std::floor(w.hi);
         const double from_half = ((w.hi - whole) - 0.5) + w.lo;
         // The scaling's own rounding is far inside the bound.
-        const double bound = w.hi * FIGURE_RELATIVE_ERROR + 1e-30;
+        const double bound = w.hi * relative_error + 1e-30;
         if (std::fabs(from_half) <= bound && k > 0)
             continue;
         return scaled_text(static_cast<std::uint64_t>(whole) + (from_half > 0.0 ? 1 : 0), k);

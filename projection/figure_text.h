@@ -21,6 +21,8 @@ inline constexpr int FIGURE_DECIMALS = 10;
 // bound. Where the bound cannot settle the last digit (the figure lies
 // within 1e-24 of a half-way point), fewer decimals, as many as it settles.
 // A point for the decimals whatever the locale.
-std::string figure_text(DoubleDouble value, int decimals = FIGURE_DECIMALS);
+// `relative_error` is the figure's own bound where it is looser.
+std::string figure_text(DoubleDouble value, int decimals = FIGURE_DECIMALS,
+                        double relative_error = FIGURE_RELATIVE_ERROR);
 
 }  // namespace herd

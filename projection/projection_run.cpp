@@ -71,7 +71,7 @@ void run_projection(Console& con, RowObserver* rows)
         const std::int32_t total = table_total(counts.females, counts.males);
         write_with_pattern(con, TABLE_ROW_PATTERN, {year, counts.females, counts.males, total});
         if (rows)
-            rows->table_row({year, counts.females, counts.males, total, counts.exact});
+            rows->table_row({year, counts.females, counts.males, total, counts.exact, &model->next_herd()});
         model->advance_herd();
     }
     if (rows)

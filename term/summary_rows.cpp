@@ -18,7 +18,12 @@ SummaryRows::SummaryRows(TermHost& host, std::FILE* out, std::FILE* err) : host_
     host_.send_records_to(err);
 }
 
-void SummaryRows::answers_given(const RunAnswers& answers) { figures_ = growth_figures(answers.female_calf_age); }
+void SummaryRows::answers_given(const RunAnswers& answers)
+{
+    figures_ = growth_figures(answers.female_calf_age);
+    structure_ = age_structure(answers.female_calf_age);
+    convergence_.emplace(structure_);
+}
 
 void SummaryRows::table_begins()
 {
@@ -30,10 +35,13 @@ void SummaryRows::table_row(const TableRow& r)
 {
     if (first_untrue_year_ == 0 && !row_is_true(r.exact, r.females, r.males, r.total))
         first_untrue_year_ = r.year;
+    if (convergence_ && r.females_by_age)
+        convergence_->year(r.year, *r.females_by_age);
 }
 
 void SummaryRows::table_ends()
 {
+    const std::optional<std::int32_t> year = convergence_ ? convergence_->convergence_year() : std::nullopt;
     const std::string lines[] = {
         "name,value",
         "growth_rate," + figure_text(figures_.precise_growth_rate),
@@ -41,6 +49,11 @@ void SummaryRows::table_ends()
         "net_reproduction," + std::to_string(figures_.net_reproduction),
         "generation_time," + optional_text(figures_.precise_generation_time),
         "first_untrue_year," + (first_untrue_year_ > 0 ? std::to_string(first_untrue_year_) : std::string()),
+        "damping_ratio," +
+            (structure_.damping_ratio
+                 ? figure_text(*structure_.damping_ratio, FIGURE_DECIMALS, structure_.damping_error)
+                 : std::string()),
+        "convergence_year," + (year ? std::to_string(*year) : std::string()),
     };
     for (const std::string& line : lines)
         host_.write_line(out_, line, false);

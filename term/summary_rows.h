@@ -4,10 +4,12 @@
 #pragma once
 
 #include "term/term_host.h"
+#include "projection/age_structure.h"
 #include "projection/growth_figures.h"
 #include "projection/row_observer.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace herd {
@@ -27,6 +29,8 @@ private:
     TermHost& host_;
     std::FILE* out_;
     GrowthFigures figures_;
+    AgeStructure structure_;
+    std::optional<ConvergenceWatch> convergence_;
     std::int32_t first_untrue_year_ = 0;
 };
 

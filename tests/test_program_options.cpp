@@ -236,6 +236,14 @@ TEST(Programs, HerdTermCsvAndSummaryExcludeEachOther)
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "herd-term: options '--csv' and '--summary' exclude each other (see --help)\n");
+    for (const char* args : {"--ages --csv", "--summary --ages"}) {
+        const Result other = run(HERD_TERM, args);
+        EXPECT_EQ(other.status, 2) << args;
+        EXPECT_EQ(other.out, "") << args;
+        EXPECT_NE(other.err.find("' exclude each other (see --help)\n"), std::string::npos) << args;
+    }
+    EXPECT_EQ(run(HERD_TERM, "--ages --csv").err,
+              "herd-term: options '--csv' and '--ages' exclude each other (see --help)\n");
 }
 
 }  // namespace
