@@ -8,18 +8,7 @@
 
 namespace herd {
 
-AgesRows::AgesRows(TermHost& host, std::FILE* out, std::FILE* err) : host_(host), out_(out)
-{
-    host_.send_records_to(err);
-}
-
 void AgesRows::answers_given(const RunAnswers& answers) { structure_ = age_structure(answers.female_calf_age); }
-
-void AgesRows::table_begins()
-{
-    // Neither the heading nor the rows: the age structure stands in for the table.
-    host_.send_records_to(nullptr);
-}
 
 void AgesRows::table_row(const TableRow& r)
 {
@@ -31,7 +20,7 @@ void AgesRows::table_row(const TableRow& r)
 
 void AgesRows::table_ends()
 {
-    host_.write_line(out_, "age,females,stable_share,reproductive_value", false);
+    write_line("age,females,stable_share,reproductive_value");
     for (std::int32_t a = 1; a <= AGE_CLASSES; ++a) {
         // The count as the table converts counts; none before the first year.
         std::string line = std::to_string(a) + ",";
@@ -43,7 +32,7 @@ void AgesRows::table_ends()
         line += ",";
         if (structure_.reproductive_value)
             line += figure_text((*structure_.reproductive_value)[a - 1]);
-        host_.write_line(out_, line, false);
+        write_line(line);
     }
 }
 

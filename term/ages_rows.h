@@ -4,28 +4,21 @@
 // error.
 #pragma once
 
-#include "term/term_host.h"
+#include "term/table_stand_in.h"
 #include "projection/age_structure.h"
-#include "projection/row_observer.h"
-
-#include <cstdio>
 
 namespace herd {
 
-class AgesRows : public RowObserver {
+class AgesRows : public TableStandIn {
 public:
-    // Moves the host's output records to its error stream at once; when the
-    // table ends, `out` carries the header and one line per age.
-    AgesRows(TermHost& host, std::FILE* out, std::FILE* err);
+    // When the table ends, `out` carries the header and one line per age.
+    using TableStandIn::TableStandIn;
 
     void answers_given(const RunAnswers& answers) override;
-    void table_begins() override;
     void table_row(const TableRow& r) override;
     void table_ends() override;
 
 private:
-    TermHost& host_;
-    std::FILE* out_;
     AgeStructure structure_;
     // The last year's females per age, as the model held them.
     HerdModel::AgeArray last_herd_ = {};

@@ -13,22 +13,11 @@ std::string optional_text(const std::optional<DoubleDouble>& value) { return val
 
 }  // namespace
 
-SummaryRows::SummaryRows(TermHost& host, std::FILE* out, std::FILE* err) : host_(host), out_(out)
-{
-    host_.send_records_to(err);
-}
-
 void SummaryRows::answers_given(const RunAnswers& answers)
 {
     figures_ = growth_figures(answers.female_calf_age);
     structure_ = age_structure(answers.female_calf_age);
     convergence_.emplace(structure_);
-}
-
-void SummaryRows::table_begins()
-{
-    // Neither the heading nor the rows: the summary stands in for the table.
-    host_.send_records_to(nullptr);
 }
 
 void SummaryRows::table_row(const TableRow& r)
@@ -56,7 +45,7 @@ void SummaryRows::table_ends()
         "convergence_year," + (year ? std::to_string(*year) : std::string()),
     };
     for (const std::string& line : lines)
-        host_.write_line(out_, line, false);
+        write_line(line);
 }
 
 }  // namespace herd

@@ -3,31 +3,24 @@
 // standard error.
 #pragma once
 
-#include "term/term_host.h"
+#include "term/table_stand_in.h"
 #include "projection/age_structure.h"
 #include "projection/growth_figures.h"
-#include "projection/row_observer.h"
 
-#include <cstdio>
 #include <optional>
-#include <string>
 
 namespace herd {
 
-class SummaryRows : public RowObserver {
+class SummaryRows : public TableStandIn {
 public:
-    // Moves the host's output records to its error stream at once; when the
-    // table ends, `out` carries the header and one line per figure.
-    SummaryRows(TermHost& host, std::FILE* out, std::FILE* err);
+    // When the table ends, `out` carries the header and one line per figure.
+    using TableStandIn::TableStandIn;
 
     void answers_given(const RunAnswers& answers) override;
-    void table_begins() override;
     void table_row(const TableRow& r) override;
     void table_ends() override;
 
 private:
-    TermHost& host_;
-    std::FILE* out_;
     GrowthFigures figures_;
     AgeStructure structure_;
     std::optional<ConvergenceWatch> convergence_;
