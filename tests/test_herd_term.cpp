@@ -275,6 +275,10 @@ TEST(HerdTerm, AgesStandInForTheTable)
         for (std::size_t i = 0; i < c.ages.size(); ++i)
             EXPECT_EQ(lines[static_cast<std::size_t>(c.ages[i])], c.lines[i]) << c.label;
     }
+    // An error before the table ends the run as without the option.
+    const Result failed = run("2\nx\n", "--ages");
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.status, 255);
 }
 
 // herd-term on the far end of a pipe or a terminal, driven as a person would:
