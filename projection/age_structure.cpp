@@ -124,8 +124,8 @@ Refined refine_root(std::complex<double> estimate, const std::vector<std::int32_
 // digits are settled by 1000 times the refinement's own error estimate (at
 // least FIGURE_RELATIVE_ERROR); over 21,861 answer sets spread over all of
 // them the estimate stayed below 1e-27, so ten decimals are printed. Eigen's
-// doubles alone would settle about twelve significant digits of a root and
-// could not tell two nearly equal moduli apart.
+// doubles alone came within 1.3e-14 of the refined moduli (2,766 sets):
+// near enough to pick the root, not to vouch for a tenth decimal.
 void damping(const std::vector<std::int32_t>& ages, DoubleDouble lambda, AgeStructure& s)
 {
     const std::int32_t m = ages.back();
