@@ -14,12 +14,14 @@ namespace {
 
 using herd::OptionKind;
 
+constexpr herd::OptionFlag CHART{"--chart", "show a Chart window of the table beside the console"};
+
 // Qt's own options are read by QApplication from argv; they are listed here
 // so that they are not taken for mistakes.
 constexpr herd::ProgramOption OPTIONS[] = {
     {"--help", OptionKind::help, "show this help and exit"},
     {"--version", OptionKind::version, "show the version and exit"},
-    {"--chart", OptionKind::flag, "show a Chart window of the table beside the console"},
+    CHART,
     {"-platform", OptionKind::foreign_value, {}},
     {"-platformpluginpath", OptionKind::foreign_value, {}},
     {"-platformtheme", OptionKind::foreign_value, {}},
@@ -79,7 +81,7 @@ int main(int argc, char** argv)
     // The desktop hands no show mode over: the default one.
     const Qt::WindowStates show_mode = Qt::WindowNoState;
     herd::HostOptions host_options;
-    host_options.chart = options.has("--chart");
+    host_options.chart = options.has(CHART);
     herd::hold_start_up_messages();
     QApplication app(argc, argv);
     herd::pass_on_start_up_messages();

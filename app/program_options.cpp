@@ -75,9 +75,9 @@ OptionsOutcome finish_output(const ProgramDescription& p, std::FILE* out, std::F
 
 }  // namespace
 
-bool OptionsOutcome::has(std::string_view name) const
+bool OptionsOutcome::has(const OptionFlag& flag) const
 {
-    return std::find(given.begin(), given.end(), name) != given.end();
+    return std::find(given.begin(), given.end(), &flag) != given.end();
 }
 
 std::string_view herd_version() { return HERD_VERSION; }
@@ -116,7 +116,7 @@ OptionsOutcome read_program_options(const ProgramDescription& p, int argc, char*
         switch (o->kind) {
         case OptionKind::help: help = true; break;
         case OptionKind::version: version = true; break;
-        case OptionKind::flag: outcome.given.push_back(o->name); break;
+        case OptionKind::flag: outcome.given.push_back(o->flag); break;
         default: break;
         }
     }

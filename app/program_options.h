@@ -13,15 +13,34 @@ namespace herd {
 enum class OptionKind {
     help,           // prints the usage on `out`; the program ends with status 0
     version,        // prints "herd <version>" or "herd-term (herd) <version>" on `out`; status 0
-    flag,           // switches a behaviour on; the program asks OptionsOutcome::has
+    flag,           // switches a behaviour on: an OptionFlag, asked of OptionsOutcome::has
     foreign,        // read by a library from argv itself (Qt's -reverse): accepted, not listed
     foreign_value,  // the same with a value, in the next argument or after '='
+};
+
+// A flag's handle, declared once: the table's row and the question whether
+// it was given (OptionsOutcome::has) name the same object, so a misspelt
+// handle does not compile, where a misspelt string would never match.
+struct OptionFlag {
+    std::string_view name;  // with its dashes: "--csv"
+    std::string_view help;  // its line in the usage
 };
 
 struct ProgramOption {
     std::string_view name;  // with its dashes: "--help", "-platform"
     OptionKind kind;
     std::string_view help;  // its line in the usage; unused for foreign options
+    const OptionFlag* flag = nullptr;  // the handle of a flag
+
+    constexpr ProgramOption(std::string_view option_name, OptionKind option_kind, std::string_view option_help)
+        : name(option_name), kind(option_kind), help(option_help)
+    {
+        // Not a constant expression, so a flag row without its handle does
+        // not compile.
+        if (kind == OptionKind::flag)
+            throw "a flag is listed by its OptionFlag";
+    }
+    constexpr ProgramOption(const OptionFlag& f) : name(f.name), kind(OptionKind::flag), help(f.help), flag(&f) {}
 };
 
 struct ProgramDescription {
@@ -38,9 +57,10 @@ struct ProgramDescription {
 struct OptionsOutcome {
     bool run = true;  // false: the program ends at once with `status`
     int status = 0;
-    std::vector<std::string_view> given;  // the flags given, by table name
+    std::vector<const OptionFlag*> given;  // the flags given, in the order given
 
-    bool has(std::string_view name) const;
+    // Whether `flag`, a flag of the program's table, was given.
+    bool has(const OptionFlag& flag) const;
 };
 
 // Status of a usage error, as command-line programs use it.

@@ -1,5 +1,7 @@
 #include "chart/chart_data.h"
 
+#include "projection/row_truth.h"
+
 #include <charconv>
 
 #include <algorithm>
@@ -64,10 +66,7 @@ void ChartData::add_row(std::int32_t year, std::int32_t females, std::int32_t ma
     if (year < 1)
         return;
     const bool truth[SERIES_COUNT] = {true_females(females), true_males(males), true_total(females, males, total)};
-    // A count that cannot stand for the herd is never exact, whatever the
-    // row says; the total is the run's wrapping sum, which the model does
-    // not form.
-    if (first_untrue_year_ == 0 && !(exact && truth[0] && truth[1] && truth[2]))
+    if (first_untrue_year_ == 0 && !row_is_true(exact, females, males, total))
         first_untrue_year_ = year;
     last_year_ = year;
     latest_ = {year, females, males, total};

@@ -1,5 +1,7 @@
 #include "herd_model.h"
 
+#include "row_truth.h"
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -286,7 +288,8 @@ void HerdModel::track_exactness(bool herd_finite, bool births_untrue)
 
 StepCounts HerdModel::report(std::int32_t year, StepCounts counts)
 {
-    counts.exact = counts.exact && next_untrue_.none();
+    counts.exact = row_is_true(counts.exact && next_untrue_.none(), counts.females, counts.males,
+                               table_total(counts.females, counts.males));
     if (!counts.exact && first_untrue_year_ == 0)
         first_untrue_year_ = year;
     return counts;

@@ -15,10 +15,10 @@ inline constexpr std::int32_t AGE_LIMIT = 100;
 struct StepCounts {
     std::int32_t females;
     std::int32_t males;
-    // Whether the year's counts are true: every per-age value of next_herd is
-    // the exact whole number of females of that age (none rounded, none
-    // descended from a rounded one), and both counts are their exact sums,
-    // every conversion in range.
+    // Whether the year's row is true (row_is_true): every per-age value of
+    // next_herd is the exact whole number of females of that age (none
+    // rounded, none descended from a rounded one), both counts are their
+    // exact sums, every conversion in range, and so is their total.
     bool exact = false;
 };
 

@@ -5,6 +5,7 @@
 #include "console/reader.h"
 #include "herd_model.h"
 #include "row_observer.h"
+#include "row_truth.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -27,11 +28,6 @@ constexpr std::string_view STOP_TEXT = " ";
 // calf, no male calf (no age exceeds the largest), no year.
 constexpr std::int32_t NO_FEMALE_CALF = 0;
 constexpr std::int32_t NO_MALE_CALF = std::numeric_limits<std::int32_t>::max();
-
-std::int32_t wrapping_sum(std::int32_t a, std::int32_t b)
-{
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
 
 void ask_calf_ages(Console& con, std::string_view prompt, std::int32_t (&ages)[3])
 {
@@ -72,10 +68,10 @@ void run_projection(Console& con, RowObserver* rows)
     for (std::int64_t y = 1; y <= time_steps; ++y) {
         const auto year = static_cast<std::int32_t>(y);
         const StepCounts counts = model->project_step(year);
-        const std::int32_t total = wrapping_sum(counts.females, counts.males);
+        const std::int32_t total = table_total(counts.females, counts.males);
         write_with_pattern(con, TABLE_ROW_PATTERN, {year, counts.females, counts.males, total});
         if (rows)
-            rows->table_row({year, counts.females, counts.males, total, counts.exact});
+            rows->table_row({year, counts.females, counts.males, total, counts.exact, &model->next_herd()});
         model->advance_herd();
     }
     if (rows)

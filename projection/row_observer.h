@@ -3,6 +3,8 @@
 // reading the console's text back.
 #pragma once
 
+#include "herd_model.h"
+
 #include <cstdint>
 
 namespace herd {
@@ -21,9 +23,12 @@ struct TableRow {
     std::int32_t females;
     std::int32_t males;
     std::int32_t total;
-    // Every per-age value and both counts of this year are exact (the model's
-    // StepCounts::exact); the total adds only its own wrap-around.
+    // The model's word on the year (StepCounts::exact, which row_is_true
+    // decides): every per-age value, both counts and the total are exact.
     bool exact;
+    // The females of each age as the model holds them this year (its
+    // next_herd, age a at [a - 1]); valid during the call.
+    const HerdModel::AgeArray* females_by_age = nullptr;
 };
 
 class RowObserver {

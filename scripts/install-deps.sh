@@ -19,6 +19,7 @@ run_packages=(
   pkg-config
   qt6-wayland
   file        # cpack -G DEB reads the programs' type with it
+  libeigen3-dev  # the age structure's eigenvalues (headers only, nothing at run time)
 )
 test_packages=(
   libgtest-dev
@@ -47,6 +48,7 @@ test_packages=(
   libxtst-dev   # bench/screen_timing presses keys through XTest
   e2fsprogs     # mkfs.ext4: the save test fills an ext4 image
   mount         # mount -o loop for that image
+  libmpfr-dev   # the printed figures' digits checked in 256-bit arithmetic
 )
 # The About box's facts are checked as a 32-bit program too where the
 # compiler can build one.

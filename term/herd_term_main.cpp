@@ -2,6 +2,7 @@
 #include "console/console.h"
 #include "app/numeric_environment.h"
 #include "app/program_options.h"
+#include "term/ages_rows.h"
 #include "term/csv_rows.h"
 #include "term/summary_rows.h"
 #include "term/term_host.h"
@@ -12,12 +13,20 @@
 
 namespace {
 
+constexpr herd::OptionFlag CSV{"--csv", "the table as CSV on standard output, all else on standard error"};
+constexpr herd::OptionFlag SUMMARY{"--summary", "in place of the table, its growth figures as CSV (see below)"};
+constexpr herd::OptionFlag AGES{"--ages", "in place of the table, the herd's age structure as CSV (see below)"};
+
 constexpr herd::ProgramOption OPTIONS[] = {
     {"--help", herd::OptionKind::help, "show this help and exit"},
     {"--version", herd::OptionKind::version, "show the version and exit"},
-    {"--csv", herd::OptionKind::flag, "the table as CSV on standard output, all else on standard error"},
-    {"--summary", herd::OptionKind::flag, "in place of the table, its growth figures as CSV (see below)"},
+    CSV,
+    SUMMARY,
+    AGES,
 };
+
+// Each of these fills standard output on its own.
+constexpr const herd::OptionFlag* OUTPUT_FLAGS[] = {&CSV, &SUMMARY, &AGES};
 
 constexpr herd::ProgramDescription PROGRAM = {
     "herd-term",
@@ -32,8 +41,28 @@ constexpr herd::ProgramDescription PROGRAM = {
     "  net_reproduction   female calves a female bears in her life\n"
     "  generation_time    mean age of the mothers at a birth, in the long run\n"
     "  first_untrue_year  first year whose counts are not exact (a per-age count\n"
-    "                     past what binary32 holds, or a count out of the 32-bit\n"
-    "                     range); empty when every year of the run is exact\n"
+    "                     past what binary32 holds, or a count or the total out\n"
+    "                     of the 32-bit range); empty when every year is exact\n"
+    "  damping_ratio      growth_rate over the largest modulus of the other nonzero\n"
+    "                     eigenvalues: how fast the herd forgets its start; 1 when\n"
+    "                     the female-calf ages share a divisor (it never settles);\n"
+    "                     empty when there is no other (no age, or age 1 alone)\n"
+    "  convergence_year   first year from which the females' age shares stay\n"
+    "                     within 0.01 of the stable shares (half the sum of the\n"
+    "                     differences) to the end of the run; empty if none\n"
+    "Every digit printed is right: ten decimals, correctly rounded.\n"
+    "For the answers 2 3 4 2 3 4 60: 1.4655712319, 1.8133579900, 3, 2.7511853401,\n"
+    "49, 1.4655712319 and 15.\n"
+    "\n"
+    "With --ages, standard output carries 'age,females,stable_share,reproductive_value'\n"
+    "and one line for each age 1 to 200:\n"
+    "  females             the females of that age in the last year, as the model\n"
+    "                      holds them (converted as the table's counts)\n"
+    "  stable_share        the share of that age among the females once the herd\n"
+    "                      has settled (the stable age distribution; sums to 1)\n"
+    "  reproductive_value  what a female of that age is worth to the herd's\n"
+    "                      future, age 1 being 1; 0 past the last calving age\n"
+    "The last two are empty when no female-calf age lies in 1 to 200.\n"
     "\n"
     "Exit status: 0 after the stop line; 255 after a run-time error report (an answer\n"
     "that is not an integer, or the end of input); 1 when standard output cannot be\n"
@@ -53,17 +82,28 @@ int main(int argc, char** argv)
     herd::TermHost host(stdin, stdout, stderr);
     herd::Console console(host);
     console.set_line_source(host.line_source());
-    if (options.has("--csv") && options.has("--summary")) {
-        std::fputs("herd-term: options '--csv' and '--summary' exclude each other (see --help)\n", stderr);
-        return herd::USAGE_ERROR_STATUS;
+    const herd::OptionFlag* output = nullptr;
+    for (const herd::OptionFlag* flag : OUTPUT_FLAGS) {
+        if (!options.has(*flag))
+            continue;
+        if (output) {
+            std::fprintf(stderr, "herd-term: options '%.*s' and '%.*s' exclude each other (see --help)\n",
+                         static_cast<int>(output->name.size()), output->name.data(),
+                         static_cast<int>(flag->name.size()), flag->name.data());
+            return herd::USAGE_ERROR_STATUS;
+        }
+        output = flag;
     }
     std::optional<herd::CsvRows> csv;
     std::optional<herd::SummaryRows> summary;
+    std::optional<herd::AgesRows> ages;
     herd::RowObserver* rows = nullptr;
-    if (options.has("--csv"))
+    if (output == &CSV)
         rows = &csv.emplace(host, stdout, stderr);
-    else if (options.has("--summary"))
+    else if (output == &SUMMARY)
         rows = &summary.emplace(host, stdout, stderr);
+    else if (output == &AGES)
+        rows = &ages.emplace(host, stdout, stderr);
     if (!console.open())
         return 0;
     herd::run_projection(console, rows);

@@ -376,6 +376,8 @@ TEST_F(ChartTest, MarkIsTheModelsFirstUntrueYearAndTheLegendItsGrowth)
         {{"3", "5", "7", "4", "6", "8"}, 400, -1, {}},
         {{"60", "80", "100", "1", "1", "1"}, 2000, -1, {}},
         {{"200", "200", "200", "150", "150", "150"}, 1000, 0, {}},
+        // The total leaves the 32-bit range before any per-age count rounds.
+        {{"1", "140", "193", "0", "0", "0"}, 700, 667, {}},
         {{"3", "3", "3", "3", "3", "3"}, 300, 0, {"\u00D71.0000 a year,", "does not double"}},
     };
     for (const Case& c : cases) {

@@ -357,8 +357,8 @@ bool holds(float v, const Wide& w)
 }
 
 // Years 1..years: whether every per-age value the model holds is the exact
-// count and both counts are the exact sums within the 32-bit range, from
-// whole-number arithmetic on the ages alone.
+// count and both counts and their total are the exact sums within the
+// 32-bit range, from whole-number arithmetic on the ages alone.
 std::vector<bool> exact_years(const Ages& female, const Ages& male, std::int32_t years)
 {
     HerdModel weights_only;
@@ -388,7 +388,9 @@ std::vector<bool> exact_years(const Ages& female, const Ages& male, std::int32_t
             for (int k = 0; k < static_cast<int>(weights_only.male_weight()[a]); ++k)
                 males += next[a];
         }
-        exact.push_back(all && females.at_most(INT_MAX32) && males.at_most(INT_MAX32));
+        Wide total = females;
+        total += males;
+        exact.push_back(all && total.at_most(INT_MAX32));
         herd = next;
         model->advance_herd();
     }
@@ -414,6 +416,9 @@ TEST(HerdModel, ExactnessReportAgreesWithWholeNumberArithmetic)
         {"30,31,32: slow, close together", {30, 31, 32}, {30, 31, 32}, 556},
         {"5,50,200: slow, to the last age", {5, 50, 200}, {1, 2, 3}, 490},
         {"50,100,150: slower", {50, 100, 150}, {50, 100, 150}, 1450},
+        // Many young age classes and three male calves each: the total leaves
+        // the 32-bit range (year 667) before any per-age count rounds (672).
+        {"1,140,193: the total wraps first", {1, 140, 193}, {0, 0, 0}, 667},
         {"3,3,3: one calf, never grows", {3, 3, 3}, {3, 3, 3}, 0},
         {"200,200,200: one calf at 200", {200, 200, 200}, {150, 150, 150}, 0},
         {"outside 1..200: no births", {0, -5, 201}, {2, 3, 4}, 0},

@@ -202,14 +202,28 @@ TEST(HerdTerm, SummaryStandsInForTheTable)
     const Case cases[] = {
         {"fast growth, untrue from year 49", "2\n3\n4\n2\n3\n4\n60\n",
          "name,value\ngrowth_rate,1.4655712319\ndoubling_time,1.8133579900\nnet_reproduction,3\n"
-         "generation_time,2.7511853401\nfirst_untrue_year,49\n"},
+         "generation_time,2.7511853401\nfirst_untrue_year,49\ndamping_ratio,1.4655712319\nconvergence_year,15\n"},
         {"exact before year 49", "2\n3\n4\n2\n3\n4\n48\n",
          "name,value\ngrowth_rate,1.4655712319\ndoubling_time,1.8133579900\nnet_reproduction,3\n"
-         "generation_time,2.7511853401\nfirst_untrue_year,\n"},
-        {"one calf: no growth", "3\n3\n3\n3\n3\n3\n10\n",
-         "name,value\ngrowth_rate,1\ndoubling_time,\nnet_reproduction,1\ngeneration_time,3\nfirst_untrue_year,\n"},
+         "generation_time,2.7511853401\nfirst_untrue_year,\ndamping_ratio,1.4655712319\nconvergence_year,15\n"},
+        {"not yet settled", "2\n3\n4\n2\n3\n4\n14\n",
+         "name,value\ngrowth_rate,1.4655712319\ndoubling_time,1.8133579900\nnet_reproduction,3\n"
+         "generation_time,2.7511853401\nfirst_untrue_year,\ndamping_ratio,1.4655712319\nconvergence_year,\n"},
+        {"one calf: no growth, a cycle", "3\n3\n3\n3\n3\n3\n10\n",
+         "name,value\ngrowth_rate,1\ndoubling_time,\nnet_reproduction,1\ngeneration_time,3\nfirst_untrue_year,\n"
+         "damping_ratio,1\nconvergence_year,\n"},
         {"no valid age, no years", "0\n-5\n201\n3\n3\n3\n0\n",
-         "name,value\ngrowth_rate,0\ndoubling_time,\nnet_reproduction,0\ngeneration_time,\nfirst_untrue_year,\n"},
+         "name,value\ngrowth_rate,0\ndoubling_time,\nnet_reproduction,0\ngeneration_time,\nfirst_untrue_year,\n"
+         "damping_ratio,\nconvergence_year,\n"},
+        // The total leaves the 32-bit range (-2124647176) in year 667, five
+        // years before any per-age count rounds.
+        {"the total wraps first", "1\n140\n193\n0\n0\n0\n700\n",
+         "name,value\ngrowth_rate,1.0276970327\ndoubling_time,25.3710402644\nnet_reproduction,3\n"
+         "generation_time,5.0179694070\nfirst_untrue_year,667\ndamping_ratio,1.0049720887\nconvergence_year,\n"},
+        // Once printed 28.1619559903 (true 28.16195599024996).
+        {"the tenth decimal", "22\n37\n0\n0\n0\n0\n1\n",
+         "name,value\ngrowth_rate,1.0243361613\ndoubling_time,28.8273752121\nnet_reproduction,2\n"
+         "generation_time,28.1619559902\nfirst_untrue_year,\ndamping_ratio,1.0002143189\nconvergence_year,\n"},
     };
     for (const Case& c : cases) {
         const Result plain = run(c.input);
@@ -221,6 +235,48 @@ TEST(HerdTerm, SummaryStandsInForTheTable)
     }
     // An error before the table ends the run as without the option: no summary.
     const Result failed = run("2\nx\n", "--summary");
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.status, 255);
+}
+
+// --ages: the age structure in place of the table, one line per age, the
+// dialogue on standard error as with --csv.
+TEST(HerdTerm, AgesStandInForTheTable)
+{
+    struct Case {
+        const char* label;
+        std::string input;
+        std::vector<std::string> lines;  // the lines of these ages, in order
+        std::vector<int> ages;
+    };
+    const Case cases[] = {
+        // Ages 1 and 2 hold more than 2^31 females in year 60, converted as
+        // the table converts them; the founder is 61, the last calving age 4.
+        {"the worked example", "2\n3\n4\n2\n3\n4\n60\n",
+         {"1,-2147483648,0.3176721962,1", "2,-2147483648,0.2167565720,1.4655712319",
+          "3,1544835328,0.1478990357,1.1478990357", "4,1054084096,0.1009156242,0.6823278038",
+          "5,719230848,0.0688575362,0", "61,1,0.0000000000,0", "200,0,0.0000000000,0"},
+         {1, 2, 3, 4, 5, 61, 200}},
+        {"one age: a flat structure", "5\n5\n5\n3\n3\n3\n3\n",
+         {"1,0,0.0050000000,1", "4,1,0.0050000000,1", "5,0,0.0050000000,1", "6,0,0.0050000000,0"}, {1, 4, 5, 6}},
+        {"no valid age, no year", "0\n-5\n201\n3\n3\n3\n0\n", {"1,,,", "200,,,"}, {1, 200}},
+    };
+    for (const Case& c : cases) {
+        const Result ages = run(c.input, "--ages");
+        const Result csv = run(c.input, "--csv");
+        EXPECT_EQ(ages.status, 0) << c.label;
+        EXPECT_EQ(ages.err, csv.err) << c.label;
+        std::vector<std::string> lines;
+        std::istringstream in(ages.out);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        ASSERT_EQ(lines.size(), 201u) << c.label;
+        EXPECT_EQ(lines[0], "age,females,stable_share,reproductive_value") << c.label;
+        for (std::size_t i = 0; i < c.ages.size(); ++i)
+            EXPECT_EQ(lines[static_cast<std::size_t>(c.ages[i])], c.lines[i]) << c.label;
+    }
+    // An error before the table ends the run as without the option.
+    const Result failed = run("2\nx\n", "--ages");
     EXPECT_EQ(failed.out, "");
     EXPECT_EQ(failed.status, 255);
 }

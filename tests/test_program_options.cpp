@@ -13,10 +13,13 @@ namespace {
 
 using herd::OptionKind;
 
+constexpr herd::OptionFlag CHART{"--chart", "draw a chart"};
+constexpr herd::OptionFlag QUIET{"--quiet", "say less"};
 constexpr herd::ProgramOption OPTIONS[] = {
     {"--help", OptionKind::help, "show this help and exit"},
     {"--version", OptionKind::version, "show the version and exit"},
-    {"--chart", OptionKind::flag, "draw a chart"},
+    CHART,
+    QUIET,
     {"-platform", OptionKind::foreign_value, {}},
     {"-reverse", OptionKind::foreign, {}},
 };
@@ -63,21 +66,25 @@ TEST(ProgramOptions, CommandLinesThatRun)
         const char* label;
         std::vector<std::string> args;
         bool chart;
+        bool quiet;
         const herd::ProgramDescription& program = PROGRAM;
     } cases[] = {
-        {"nothing", {}, false},
-        {"a flag", {"--chart"}, true},
-        {"-- with nothing after it", {"--chart", "--"}, true},
-        {"foreign value in the next argument", {"-platform", "offscreen"}, false},
-        {"foreign value after =", {"-platform=offscreen", "--chart"}, true},
-        {"foreign option with two dashes", {"--platform", "xcb", "--reverse"}, false},
-        {"words are left for the run", {"word", "-", "--chart"}, true, LENIENT},
-        {"after -- nothing is an option", {"--", "--bogus", "--help"}, false, LENIENT},
+        {"nothing", {}, false, false},
+        {"a flag", {"--chart"}, true, false},
+        {"the other flag", {"--quiet"}, false, true},
+        {"both, twice", {"--quiet", "--chart", "--quiet"}, true, true},
+        {"-- with nothing after it", {"--chart", "--"}, true, false},
+        {"foreign value in the next argument", {"-platform", "offscreen"}, false, false},
+        {"foreign value after =", {"-platform=offscreen", "--chart"}, true, false},
+        {"foreign option with two dashes", {"--platform", "xcb", "--reverse"}, false, false},
+        {"words are left for the run", {"word", "-", "--chart"}, true, false, LENIENT},
+        {"after -- nothing is an option", {"--", "--bogus", "--help"}, false, false, LENIENT},
     };
     for (const auto& c : cases) {
         const Parsed p = parse(c.args, c.program);
         EXPECT_TRUE(p.outcome.run) << c.label;
-        EXPECT_EQ(p.outcome.has("--chart"), c.chart) << c.label;
+        EXPECT_EQ(p.outcome.has(CHART), c.chart) << c.label;
+        EXPECT_EQ(p.outcome.has(QUIET), c.quiet) << c.label;
         EXPECT_EQ(p.out, "") << c.label;
         EXPECT_EQ(p.err, "") << c.label;
     }
@@ -126,6 +133,7 @@ TEST(ProgramOptions, HelpListsTheOptionsButNotTheForeignOnes)
                      "  --help     show this help and exit\n"
                      "  --version  show the version and exit\n"
                      "  --chart    draw a chart\n"
+                     "  --quiet    say less\n"
                      "\n"
                      "Exit status: 0.\n");
     EXPECT_EQ(p.err, "");
@@ -228,6 +236,14 @@ TEST(Programs, HerdTermCsvAndSummaryExcludeEachOther)
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "herd-term: options '--csv' and '--summary' exclude each other (see --help)\n");
+    for (const char* args : {"--ages --csv", "--summary --ages"}) {
+        const Result other = run(HERD_TERM, args);
+        EXPECT_EQ(other.status, 2) << args;
+        EXPECT_EQ(other.out, "") << args;
+        EXPECT_NE(other.err.find("' exclude each other (see --help)\n"), std::string::npos) << args;
+    }
+    EXPECT_EQ(run(HERD_TERM, "--ages --csv").err,
+              "herd-term: options '--csv' and '--ages' exclude each other (see --help)\n");
 }
 
 }  // namespace
