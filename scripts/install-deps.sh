@@ -45,6 +45,7 @@ test_packages=(
   grim
   x11-xkb-utils
   libxtst-dev   # bench/screen_timing presses keys through XTest
+  qt6-translations-l10n  # Qt's dialogs in German for the translations test
 )
 # The About box's facts are checked as a 32-bit program too where the
 # compiler can build one.
