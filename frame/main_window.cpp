@@ -20,6 +20,8 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 #include <QTimer>
 
 #include <algorithm>
@@ -374,8 +376,46 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
         QMainWindow::keyPressEvent(event);
 }
 
+void MainWindow::showEvent(QShowEvent* event)
+{
+    // Every key for the frame passes its platform window first, wherever
+    // Qt then takes it; installing again changes nothing.
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);
+    QMainWindow::showEvent(event);
+}
+
+bool MainWindow::take_keyboard(const QKeyEvent* event)
+{
+    // Without a window manager nobody hands the frame the focus back when a
+    // dialog closes: X gives the keys to the window under the pointer and Qt
+    // takes them to the console, but with no window active no shortcut and
+    // no menu mnemonic fires, until a click makes the frame active. A key
+    // that reaches the frame makes it active again, and is carried out as in
+    // an active frame: a menu's mnemonic opens the menu, a shortcut does its
+    // command (a disabled one nothing), any other key goes on to the console.
+    activateWindow();
+    const QKeySequence pressed(event->keyCombination());
+    for (QAction* title : menuBar()->actions()) {
+        if (title->isEnabled() && title->isVisible() && QKeySequence::mnemonic(title->text()) == pressed) {
+            menuBar()->setActiveAction(title);
+            return true;
+        }
+    }
+    for (const auto& [kind, act] : actions_) {
+        if (!act->shortcut().isEmpty() && act->shortcut() == pressed) {
+            if (act->isEnabled())
+                act->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && watched == windowHandle() && !isActiveWindow())
+        return take_keyboard(static_cast<QKeyEvent*>(event));
     if ((watched == mdi_ || watched == mdi_->viewport()) && event->type() == QEvent::KeyPress)
         return hand_key_to_console(static_cast<QKeyEvent*>(event));
     return QMainWindow::eventFilter(watched, event);

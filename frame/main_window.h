@@ -44,6 +44,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -63,6 +64,7 @@ private:
     TextSubWindow* text_sub_window() const;
     void return_keys_to_console();
     bool hand_key_to_console(QKeyEvent* event);
+    bool take_keyboard(const QKeyEvent* event);
 
     Console& console_;
     QMdiArea* mdi_;
