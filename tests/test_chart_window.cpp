@@ -377,6 +377,8 @@ TEST_F(ChartTest, MarkIsTheModelsFirstUntrueYearAndTheLegendItsGrowth)
         {{"60", "80", "100", "1", "1", "1"}, 2000, -1, {}},
         {{"200", "200", "200", "150", "150", "150"}, 1000, 0, {}},
         {{"3", "3", "3", "3", "3", "3"}, 300, 0, {"\u00D71.0000 a year,", "does not double"}},
+        {{"0", "0", "0", "0", "0", "0"}, 20, 0, {"no female calves,", "so the females never grow"}},
+        {{"0", "0", "0", "2", "3", "4"}, 130, 0, {"no female calves,", "so the females never grow"}},
     };
     for (const Case& c : cases) {
         const std::string label = c.answers[0] + " " + c.answers[1] + " " + c.answers[2] + ", " +
