@@ -294,16 +294,33 @@ TextWindow* MainWindow::add_text_window()
 void MainWindow::add_side_window(UnclosableSubWindow* sub)
 {
     mdi_->addSubWindow(sub);
-    const QRect wanted(QPoint(TEXT_WINDOW_START.right() + 1 + MARGIN, MARGIN), sub->sizeHint());
-    // Large enough to show both windows, as far as the screen allows; on a
-    // screen too small for that, the side window is cut to the room left,
-    // not below its least size.
-    fit_to(wanted);
-    const QSize client = room_for_frame().boundedTo(size()) - around_client_area();
+    const QSize want = sub->sizeHint();
     const QSize least = sub->minimumSizeHint();
-    const QSize room(std::max(client.width() - wanted.left() - MARGIN, least.width()),
-                     std::max(client.height() - wanted.top() - MARGIN, least.height()));
-    sub->setGeometry(QRect(wanted.topLeft(), wanted.size().boundedTo(room)));
+    const QRect beside(QPoint(TEXT_WINDOW_START.right() + 1 + MARGIN, MARGIN), want);
+    const QRect below(QPoint(MARGIN, TEXT_WINDOW_START.bottom() + 1 + MARGIN), want);
+    // The client area of the largest frame the screen allows, once the
+    // frame has grown towards `wanted`.
+    const auto room_towards = [this](QRect wanted) {
+        fit_to(wanted);
+        return room_for_frame().boundedTo(size()) - around_client_area();
+    };
+    const auto holds = [](QSize client, QRect r) {
+        return r.right() + 1 + MARGIN <= client.width() && r.bottom() + 1 + MARGIN <= client.height();
+    };
+    // Beside the console where the screen has room for both. Else below it,
+    // at its full width, which holds its legend and labels: at its full
+    // height where there is room, at the height left where that is at least
+    // its least height, and at its full height where even that is missing,
+    // the client area scrolling to the rest; cut any smaller, it would show
+    // a title and a legend without a plot, or a plot without its legend.
+    QRect place = beside;
+    if (const QSize client = room_towards(beside); !holds(client, beside)) {
+        const int height_left = room_towards(below).height() - below.top() - MARGIN;
+        place = QRect(below.topLeft(),
+                      QSize(want.width(), height_left >= least.height() ? std::min(height_left, want.height())
+                                                                       : want.height()));
+    }
+    sub->setGeometry(place);
     sub->show();
     // The console keeps the keyboard: typing goes on in Input/Output.
     if (QMdiSubWindow* text = mdi_->subWindowList(QMdiArea::CreationOrder).value(0); text && text != sub)

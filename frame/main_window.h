@@ -30,7 +30,8 @@ public:
     // The "Input/Output" window in the client area; the frame keeps it.
     TextWindow* add_text_window();
     // A second window of the client area (the chart of --chart), at its size
-    // hint to the right of the text window; the frame keeps it.
+    // hint to the right of the text window, or below it where the screen is
+    // too narrow for both side by side; the frame keeps it.
     void add_side_window(UnclosableSubWindow* sub);
     QMdiArea* client_area() const { return mdi_; }
     QAction* action(MenuAction a) const;
