@@ -456,6 +456,14 @@ TEST_F(ChartTest, LegendCoversNoDrawnPointAndNoLabelIsCut)
             EXPECT_GE(year_labels.size(), size.width() > 400 ? 2u : 1u) << label << " at " << size.width();
             for (const auto& l : year_labels)
                 EXPECT_TRUE(window.contains(l.rect)) << label << ": " << l.text.toStdString() << " at " << size.width();
+            // The decades' labels from 1 up, none over the next.
+            const auto count_labels = chart_window()->count_labels();
+            ASSERT_FALSE(count_labels.empty()) << label;
+            EXPECT_EQ(count_labels.front().text, "1") << label;
+            for (std::size_t i = 1; i < count_labels.size(); ++i)
+                EXPECT_LE(count_labels[i].rect.bottom(), count_labels[i - 1].rect.top())
+                    << label << ": " << count_labels[i].text.toStdString() << " at " << size.width() << "x"
+                    << size.height();
         }
         chart_window()->resize(412, 272);
         const QStringList legend = chart_window()->legend_lines();
