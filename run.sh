@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Set up, build and start herd (it needs a display; see the README for Xvfb).
+# Set up, build and start herd (it needs a display; without one this says
+# what to run instead).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps.sh run
@@ -14,4 +15,16 @@ fi
 # Everything the folder is configured for: herd, herd-term and their manual
 # pages, so that cmake --install finds what it installs.
 cmake --build build -j"$(nproc)"
+# Where Qt can have no display at all (no X, no Wayland, no platform forced),
+# the build has still done its part: say what runs here, and end as a good
+# build does. herd itself would end with status 6, which is its own answer to
+# a window that cannot be made, not a failed set-up.
+runtime=${XDG_RUNTIME_DIR:-}
+if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} && -z ${QT_QPA_PLATFORM:-} &&
+      ! ( -n $runtime && -S $runtime/wayland-0 ) ]]; then
+  echo "run.sh: herd is built, but there is no display here to show its window."
+  echo "  In this terminal: ./build/herd-term (the same dialogue on standard input and output);"
+  echo "  the window on a virtual display: see \"Without a display\" in README.md."
+  exit 0
+fi
 exec ./build/herd

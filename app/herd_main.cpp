@@ -3,6 +3,7 @@
 #include "app/numeric_environment.h"
 #include "app/standard_streams.h"
 #include "app/program_options.h"
+#include "app/qt_translations.h"
 #include "app/start_console_host.h"
 #include "projection/projection_run.h"
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv)
     herd::hold_start_up_messages();
     QApplication app(argc, argv);
     herd::pass_on_start_up_messages();
+    herd::load_qt_translations();
     const auto run = [](herd::Console& con, herd::RowObserver* rows) { herd::run_projection(con, rows); };
     return herd::start_console_host(run, tail, show_mode, host_options);
 }

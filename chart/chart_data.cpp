@@ -124,6 +124,11 @@ std::string fixed(double value, int decimals)
 
 std::string growth_text(double growth_rate, std::optional<double> doubling_time)
 {
+    // "×0.0000 a year" reads as a herd that is gone after a year; what it
+    // means is that nobody bears a daughter, so the females stay as many as
+    // they started until they die of age.
+    if (growth_rate <= 0.0)
+        return "no female calves, so the females never grow";
     if (doubling_time && std::isfinite(*doubling_time))
         return "\u00D7" + fixed(growth_rate, 4) + " a year, doubles every " + fixed(*doubling_time, 2) + " years";
     return "\u00D7" + fixed(growth_rate, 4) + " a year, does not double";

@@ -97,7 +97,9 @@ private:
 
 // What the herd's growth comes to, as the legend shows it:
 // "×1.4656 a year, doubles every 1.81 years"; without a doubling time
-// (a herd that does not grow) "×1.0000 a year, does not double". UTF-8.
+// (a herd that does not grow) "×1.0000 a year, does not double"; with no
+// growth at all (no female-calf age) "no female calves, so the females never
+// grow". UTF-8.
 std::string growth_text(double growth_rate, std::optional<double> doubling_time);
 
 // What a screen reader says for the chart: what it draws, the years shown,

@@ -299,6 +299,22 @@ std::vector<ChartWindow::YearLabel> ChartWindow::year_labels() const
     return labels;
 }
 
+std::vector<ChartWindow::YearLabel> ChartWindow::count_labels() const
+{
+    const QFontMetricsF fm(font());
+    const QRectF plot = plot_rect();
+    const int top = top_decade();
+    // A label needs a line of its own between the decades.
+    const double apart = y_of_count(1) - y_of_count(10);
+    const int every = std::max(1, static_cast<int>(std::ceil(fm.height() / std::max(apart, 1e-9))));
+    std::vector<YearLabel> labels;
+    for (int k = 0; k <= top; k += every) {
+        const double y = y_of_count(std::pow(10.0, k));
+        labels.push_back({QRectF(0, y - fm.height() / 2, plot.left() - 5, fm.height()), decade_label(k)});
+    }
+    return labels;
+}
+
 void ChartWindow::paintEvent(QPaintEvent*)
 {
     paint_timer_.stop();
@@ -341,14 +357,14 @@ void ChartWindow::draw_axes(QPainter& p, const QRectF& plot) const
     const QColor grid(0xE0, 0xE0, 0xE0);
     const QColor ink(0x40, 0x40, 0x40);
 
+    p.setPen(grid);
     for (int k = 0; k <= top_decade(); ++k) {
         const double y = y_of_count(std::pow(10.0, k));
-        p.setPen(grid);
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        p.setPen(ink);
-        const QRectF label(0, y - fm.height() / 2, plot.left() - 5, fm.height());
-        p.drawText(label, Qt::AlignRight | Qt::AlignVCenter, decade_label(k));
     }
+    p.setPen(ink);
+    for (const YearLabel& label : count_labels())
+        p.drawText(label.rect, Qt::AlignRight | Qt::AlignVCenter, label.text);
 
     const double end = year_axis_end();
     const double step = year_step();
@@ -367,7 +383,9 @@ void ChartWindow::draw_axes(QPainter& p, const QRectF& plot) const
     p.save();
     p.translate(2, plot.center().y());
     p.rotate(-90);
-    p.drawText(QRectF(-plot.height() / 2, 0, plot.height(), fm.height()), Qt::AlignCenter, count_axis_title());
+    // Cut at its end on a short plot, so that it still reads as what it is.
+    p.drawText(QRectF(-plot.height() / 2, 0, plot.height(), fm.height()), Qt::AlignCenter,
+               fm.elidedText(count_axis_title(), Qt::ElideRight, plot.height()));
     p.restore();
 
     p.drawRect(plot);

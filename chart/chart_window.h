@@ -63,6 +63,9 @@ public:
         QString text;
     };
     std::vector<YearLabel> year_labels() const;
+    // The count axis's decade labels as drawn: on a plot too short for one
+    // at every decade, every second or third, from 1 up.
+    std::vector<YearLabel> count_labels() const;
     // The lines right of the series in the legend, as drawn: the year and
     // the growth.
     QStringList legend_lines() const;

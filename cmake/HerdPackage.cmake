@@ -21,6 +21,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # them: the Wayland one is named here, the X11 one comes with libqt6gui6.
 if(HERD_WITH_QT)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-wayland)
+  # Qt's own dialogs (files, printing, the standard buttons) in the user's
+  # language; herd runs in English without them.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

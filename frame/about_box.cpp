@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -29,8 +30,18 @@ std::unique_ptr<QDialog> make_about_box(QWidget* owner)
     QDialog& box = *dialog;
     box.setWindowTitle(QStringLiteral("About ") + framework_name());
     box.setModal(true);
+    // A title and a close button only: a window manager that draws its own
+    // buttons leaves out minimising and maximising.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowCloseButtonHint);
 
     auto* layout = new QVBoxLayout(&box);
+    // The box is as large as its lines and stays so: a larger one would only
+    // pull the labels and their values apart, so it offers no resizing and
+    // no maximising. The same room on either side, whatever the style gives.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    const int margin = std::max(layout->contentsMargins().left(), layout->contentsMargins().right());
+    layout->setContentsMargins(margin, layout->contentsMargins().top(), margin, layout->contentsMargins().bottom());
     layout->addWidget(new QLabel(framework_name() + QStringLiteral(" Application Framework"), &box), 0, Qt::AlignHCenter);
     auto* grid = new QGridLayout;
     const std::pair<const char*, QString> rows[] = {

@@ -293,16 +293,33 @@ TextWindow* MainWindow::add_text_window()
 void MainWindow::add_side_window(UnclosableSubWindow* sub)
 {
     mdi_->addSubWindow(sub);
-    const QRect wanted(QPoint(TEXT_WINDOW_START.right() + 1 + MARGIN, MARGIN), sub->sizeHint());
-    // Large enough to show both windows, as far as the screen allows; on a
-    // screen too small for that, the side window is cut to the room left,
-    // not below its least size.
-    fit_to(wanted);
-    const QSize client = room_for_frame().boundedTo(size()) - around_client_area();
+    const QSize want = sub->sizeHint();
     const QSize least = sub->minimumSizeHint();
-    const QSize room(std::max(client.width() - wanted.left() - MARGIN, least.width()),
-                     std::max(client.height() - wanted.top() - MARGIN, least.height()));
-    sub->setGeometry(QRect(wanted.topLeft(), wanted.size().boundedTo(room)));
+    const QRect beside(QPoint(TEXT_WINDOW_START.right() + 1 + MARGIN, MARGIN), want);
+    const QRect below(QPoint(MARGIN, TEXT_WINDOW_START.bottom() + 1 + MARGIN), want);
+    // The client area of the largest frame the screen allows, once the
+    // frame has grown towards `wanted`.
+    const auto room_towards = [this](QRect wanted) {
+        fit_to(wanted);
+        return room_for_frame().boundedTo(size()) - around_client_area();
+    };
+    const auto holds = [](QSize client, QRect r) {
+        return r.right() + 1 + MARGIN <= client.width() && r.bottom() + 1 + MARGIN <= client.height();
+    };
+    // Beside the console where the screen has room for both. Else below it,
+    // at its full width, which holds its legend and labels: at its full
+    // height where there is room, at the height left where that is at least
+    // its least height, and at its full height where even that is missing,
+    // the client area scrolling to the rest; cut any smaller, it would show
+    // a title and a legend without a plot, or a plot without its legend.
+    QRect place = beside;
+    if (const QSize client = room_towards(beside); !holds(client, beside)) {
+        const int height_left = room_towards(below).height() - below.top() - MARGIN;
+        place = QRect(below.topLeft(),
+                      QSize(want.width(), height_left >= least.height() ? std::min(height_left, want.height())
+                                                                       : want.height()));
+    }
+    sub->setGeometry(place);
     sub->show();
     // The console keeps the keyboard: typing goes on in Input/Output.
     if (QMdiSubWindow* text = mdi_->subWindowList(QMdiArea::CreationOrder).value(0); text && text != sub)
@@ -377,13 +394,44 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 
 bool MainWindow::event(QEvent* event)
 {
+    // Every key and close for the frame passes its platform window first,
+    // wherever Qt then takes it; installing again changes nothing.
     if (event->type() == QEvent::WinIdChange && windowHandle())
         windowHandle()->installEventFilter(this);
     return QMainWindow::event(event);
 }
 
+bool MainWindow::take_keyboard(const QKeyEvent* event)
+{
+    // Without a window manager nobody hands the frame the focus back when a
+    // dialog closes: X gives the keys to the window under the pointer and Qt
+    // takes them to the console, but with no window active no shortcut and
+    // no menu mnemonic fires, until a click makes the frame active. A key
+    // that reaches the frame makes it active again, and is carried out as in
+    // an active frame: a menu's mnemonic opens the menu, a shortcut does its
+    // command (a disabled one nothing), any other key goes on to the console.
+    activateWindow();
+    const QKeySequence pressed(event->keyCombination());
+    for (QAction* title : menuBar()->actions()) {
+        if (title->isEnabled() && title->isVisible() && QKeySequence::mnemonic(title->text()) == pressed) {
+            menuBar()->setActiveAction(title);
+            return true;
+        }
+    }
+    for (const auto& [kind, act] : actions_) {
+        if (!act->shortcut().isEmpty() && act->shortcut() == pressed) {
+            if (act->isEnabled())
+                act->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && watched == windowHandle() && !isActiveWindow())
+        return take_keyboard(static_cast<QKeyEvent*>(event));
     if ((watched == mdi_ || watched == mdi_->viewport()) && event->type() == QEvent::KeyPress)
         return hand_key_to_console(static_cast<QKeyEvent*>(event));
     if (watched == static_cast<QObject*>(windowHandle()) && event->type() == QEvent::Close) {

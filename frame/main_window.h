@@ -30,7 +30,8 @@ public:
     // The "Input/Output" window in the client area; the frame keeps it.
     TextWindow* add_text_window();
     // A second window of the client area (the chart of --chart), at its size
-    // hint to the right of the text window; the frame keeps it.
+    // hint to the right of the text window, or below it where the screen is
+    // too narrow for both side by side; the frame keeps it.
     void add_side_window(UnclosableSubWindow* sub);
     QMdiArea* client_area() const { return mdi_; }
     QAction* action(MenuAction a) const;
@@ -64,6 +65,7 @@ private:
     TextSubWindow* text_sub_window() const;
     void return_keys_to_console();
     bool hand_key_to_console(QKeyEvent* event);
+    bool take_keyboard(const QKeyEvent* event);
 
     Console& console_;
     QMdiArea* mdi_;

@@ -19,6 +19,7 @@ deb=$(ls "$build"/herd_*.deb)
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 dpkg-deb -x "$deb" "$scratch/root"
 dpkg-deb -f "$deb" Depends | grep -q -- '-dev' && { echo "FAIL: the package depends on a -dev package" >&2; exit 1; }
+dpkg-deb -f "$deb" Recommends | grep -qw qt6-translations-l10n || { echo "FAIL: the package does not recommend Qt's translations" >&2; exit 1; }
 
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }

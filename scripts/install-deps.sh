@@ -49,6 +49,7 @@ test_packages=(
   e2fsprogs     # mkfs.ext4: the save test fills an ext4 image
   mount         # mount -o loop for that image
   libmpfr-dev   # the printed figures' digits checked in 256-bit arithmetic
+  qt6-translations-l10n  # Qt's dialogs in German for the translations test
 )
 # The About box's facts are checked as a 32-bit program too where the
 # compiler can build one.

@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -66,4 +68,35 @@ TEST(AboutBox, ShowsTheMachinesValues)
     ok->click();
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(box->result(), QDialog::Accepted);
+}
+
+TEST(AboutBox, KeepsItsSizeWithTheSameRoomOnEitherSide)
+{
+    const std::unique_ptr<QDialog> box = make_about_box(nullptr);
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    const QSize shown = box->size();
+    // Fixed: the window system is told it cannot be resized, so a window
+    // manager offers neither resizing nor maximising.
+    EXPECT_EQ(box->minimumSize(), shown);
+    EXPECT_EQ(box->maximumSize(), shown);
+    EXPECT_FALSE(box->windowFlags() & Qt::WindowMaximizeButtonHint);
+    box->resize(900, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->size(), shown);
+
+    // The labels' column as far from the left edge as the values' column
+    // from the right one.
+    int left = box->width();
+    int right = box->width();
+    for (const char* label : {"Page Size", "Minimum Address", "Maximum Address", "Processor Type", "Number of Processors"}) {
+        const QLabel* value = box->findChild<QLabel*>(QString::fromLatin1(label));
+        ASSERT_NE(value, nullptr);
+        right = std::min(right, box->width() - 1 - value->geometry().right());
+    }
+    for (const QLabel* l : box->findChildren<QLabel*>())
+        if (l->buddy() != nullptr)
+            left = std::min(left, l->geometry().left());
+    EXPECT_GT(left, 0);
+    EXPECT_EQ(left, right);
 }

@@ -247,7 +247,8 @@ TEST(ChartData, GrowthTextAsTheLegendShowsIt)
 {
     EXPECT_EQ(growth_text(1.4655712319, 1.8133579900), "\u00D71.4656 a year, doubles every 1.81 years");
     EXPECT_EQ(growth_text(1.0, std::nullopt), "\u00D71.0000 a year, does not double");
-    EXPECT_EQ(growth_text(0.0, std::nullopt), "\u00D70.0000 a year, does not double");
+    // No female calves: a herd that holds its females, not one that vanishes.
+    EXPECT_EQ(growth_text(0.0, std::nullopt), "no female calves, so the females never grow");
     EXPECT_EQ(growth_text(1.0000001, 6931472.0), "\u00D71.0000 a year, doubles every 6931472.00 years");
 }
 

@@ -379,6 +379,8 @@ TEST_F(ChartTest, MarkIsTheModelsFirstUntrueYearAndTheLegendItsGrowth)
         // The total leaves the 32-bit range before any per-age count rounds.
         {{"1", "140", "193", "0", "0", "0"}, 700, 667, {}},
         {{"3", "3", "3", "3", "3", "3"}, 300, 0, {"\u00D71.0000 a year,", "does not double"}},
+        {{"0", "0", "0", "0", "0", "0"}, 20, 0, {"no female calves,", "so the females never grow"}},
+        {{"0", "0", "0", "2", "3", "4"}, 130, 0, {"no female calves,", "so the females never grow"}},
     };
     for (const Case& c : cases) {
         const std::string label = c.answers[0] + " " + c.answers[1] + " " + c.answers[2] + ", " +
@@ -456,6 +458,14 @@ TEST_F(ChartTest, LegendCoversNoDrawnPointAndNoLabelIsCut)
             EXPECT_GE(year_labels.size(), size.width() > 400 ? 2u : 1u) << label << " at " << size.width();
             for (const auto& l : year_labels)
                 EXPECT_TRUE(window.contains(l.rect)) << label << ": " << l.text.toStdString() << " at " << size.width();
+            // The decades' labels from 1 up, none over the next.
+            const auto count_labels = chart_window()->count_labels();
+            ASSERT_FALSE(count_labels.empty()) << label;
+            EXPECT_EQ(count_labels.front().text, "1") << label;
+            for (std::size_t i = 1; i < count_labels.size(); ++i)
+                EXPECT_LE(count_labels[i].rect.bottom(), count_labels[i - 1].rect.top())
+                    << label << ": " << count_labels[i].text.toStdString() << " at " << size.width() << "x"
+                    << size.height();
         }
         chart_window()->resize(412, 272);
         const QStringList legend = chart_window()->legend_lines();

@@ -3,10 +3,14 @@
 // platform's screens in tests/offscreen/, and a scale factor).
 #include "tests/support/qt_test_host.h"
 
+#include "chart/chart_window.h"
+
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+
+#include <optional>
 
 using namespace herd;
 
@@ -51,20 +55,42 @@ TEST_P(FrameSize, EveryWindowShowsWholeAndTheFrameStaysOnTheScreen)
     whole(subs[0]);
     if (!with_chart)
         return;
-    // The chart to the console's right: at its size where the screen has room
-    // for that, cut to the room left where it has less, never below its least
-    // size; where not even that fits, the frame is as wide as the screen.
+    // The chart clear of the console: to its right where the screen has room
+    // for both side by side, else below it; at its full width, which holds
+    // its legend; whole where the screen has room for its least height below
+    // the console, at its full height where it has room for that.
     const QMdiSubWindow* side = subs[1];
-    EXPECT_EQ(side->geometry().topLeft(), QPoint(630, 15));
-    EXPECT_GE(side->width(), side->minimumSizeHint().width());
-    const int around = frame->width() - client.width();
+    EXPECT_FALSE(side->geometry().intersects(subs[0]->geometry()));
+    EXPECT_EQ(side->width(), side->sizeHint().width());
+    EXPECT_GE(side->height(), side->minimumSizeHint().height());
+    // What the frame has around its client area, its window frame included.
+    const int around = frame->frameGeometry().width() - client.width();
+    const int around_height = frame->frameGeometry().height() - client.height();
     if (screen.width() >= 630 + side->sizeHint().width() + 15 + around) {
-        EXPECT_EQ(side->size(), side->sizeHint());
-        whole(side);
-    } else if (screen.width() >= 630 + side->minimumSizeHint().width() + 15 + around) {
-        whole(side);
+        EXPECT_EQ(side->geometry(), QRect(QPoint(630, 15), side->sizeHint()));
     } else {
-        EXPECT_EQ(frame->frameGeometry().width(), screen.width());
+        EXPECT_EQ(side->geometry().topLeft(), QPoint(15, 330));
+        if (screen.height() >= 330 + side->minimumSizeHint().height() + 15 + around_height)
+            whole(side);
+        else
+            EXPECT_EQ(side->size(), side->sizeHint());
+        if (screen.height() >= 330 + side->sizeHint().height() + 15 + around_height) {
+            EXPECT_EQ(side->size(), side->sizeHint());
+        }
+    }
+    // Every line of the legend whole, for a growing herd and a level one.
+    ASSERT_NE(chart, nullptr);
+    const struct {
+        double rate;
+        std::optional<double> doubling;
+        QStringList lines;
+    } legends[] = {
+        {1.4655712319, 1.8133579900, {"year", "\u00D71.4656 a year,", "doubles every 1.81 years"}},
+        {0.0, std::nullopt, {"year", "no female calves,", "so the females never grow"}},
+    };
+    for (const auto& l : legends) {
+        chart->set_growth(l.rate, l.doubling);
+        EXPECT_EQ(chart->legend_lines().join(" | ").toStdString(), l.lines.join(" | ").toStdString());
     }
 }
 
