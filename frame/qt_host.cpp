@@ -8,6 +8,7 @@
 #include "qt_console/latin1.h"
 #include "qt_console/text_window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -89,10 +90,29 @@ void QtHost::set_clipboard_text(std::string_view text)
     set_clipboard_latin1(text, QClipboard::Clipboard);
 }
 
+namespace {
+
+// The program's own boxes speak as the program does, whatever language Qt's
+// dialogs were given: their buttons carry Qt's English texts, mnemonics and all.
+void keep_english_buttons(QMessageBox& box)
+{
+    const struct {
+        QMessageBox::StandardButton button;
+        const char* text;
+    } texts[] = {{QMessageBox::Yes, "&Yes"}, {QMessageBox::No, "&No"}, {QMessageBox::Cancel, "Cancel"},
+                 {QMessageBox::Ok, "OK"}};
+    for (const auto& t : texts)
+        if (QAbstractButton* b = box.button(t.button))
+            b->setText(QString::fromLatin1(t.text));
+}
+
+}  // namespace
+
 SaveAnswer QtHost::ask_save_question()
 {
     QMessageBox box(QMessageBox::Warning, framework_name(), QStringLiteral("Save the Input/Output window?"),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, frame_.get());
+    keep_english_buttons(box);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
@@ -108,6 +128,7 @@ SaveAnswer QtHost::ask_save_question()
 void QtHost::show_notice(std::string_view text)
 {
     QMessageBox box(QMessageBox::Warning, framework_name(), from_latin1(text), QMessageBox::Ok);
+    keep_english_buttons(box);
     box.exec();
 }
 

@@ -14,6 +14,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -109,6 +111,30 @@ TEST_F(QtTranslations, TheMenusKeepTheirTextsAndKeyNames)
         // What the menu writes after the tab.
         EXPECT_EQ(act->shortcut().toString(QKeySequence::NativeText).toStdString(), item.key);
     }
+}
+
+TEST_F(QtTranslations, TheProgramsOwnBoxesKeepTheirEnglishButtons)
+{
+    create_windows();
+    ASSERT_FALSE(HasFatalFailure());
+    QStringList question, notice;
+    // Read each box as it opens, then answer it as a user would.
+    auto read_and_close = [](QStringList& into) {
+        QTimer::singleShot(0, [&into] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            into = button_texts(*box);
+            box->reject();
+        });
+    };
+    read_and_close(question);
+    EXPECT_EQ(host->ask_save_question(), SaveAnswer::cancel);
+    read_and_close(notice);
+    host->show_notice("Cannot create file");
+    question.sort();
+    EXPECT_EQ(question.join(QLatin1Char(' ')).toStdString(), "&No &Yes Cancel");
+    EXPECT_EQ(notice.join(QLatin1Char(' ')).toStdString(), "OK");
 }
 
 }  // namespace
