@@ -9,8 +9,9 @@ joined by line feeds.
         contents (at least MIN_ROWS of them) and the caret stands on its last
         row, as after a run with the view at its end.
     atspi_client.py PID text-top EXPECTED_FILE
-        The text is the first rows of the file and the caret is out of view,
-        as after Home.
+        The text is the first rows of the file, as after Home, and the caret
+        stands at the end of the last of them: the rows that came into view
+        end at the caret, as a terminal's output does.
     atspi_client.py PID insert TEXT -- COMMAND...
         Runs COMMAND (which types TEXT and Enter into the window) and waits
         until the insertions it causes, each at the end of the text, spell
@@ -102,9 +103,9 @@ def check_text(pid, expected_file, at_top):
         fail("%d rows read, the console has %d" % (n, len(rows_exp)))
     caret = text.caretOffset
     if at_top:
-        if caret != -1:
-            fail("caret at %d, though its row is out of view" % caret)
-        print("text: the first %d of %d rows, no caret in view" % (n, len(rows_exp)))
+        if caret != text.characterCount:
+            fail("caret at %d, not at the end of the rows scrolled into view (%d)" % (caret, text.characterCount))
+        print("text: the first %d of %d rows, the caret at the end of the last" % (n, len(rows_exp)))
         return
     row, start, end = text.getTextAtOffset(caret, pyatspi.TEXT_BOUNDARY_LINE_START)
     last_start = got.rfind("\n") + 1
