@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSvgGenerator>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -618,12 +619,12 @@ bool ChartWindow::save_chosen_image(const QString& chosen_path, ImageFormat filt
 void ChartWindow::contextMenuEvent(QContextMenuEvent* event)
 {
     if (event->reason() != QContextMenuEvent::Keyboard) {
-        open_menu(event->globalPos());
+        open_menu(event->globalPos(), false);
         return;
     }
     // From the keyboard the mouse may be anywhere: the menu opens on the chart.
     menu_key_opened_ = true;
-    open_menu(mapToGlobal(rect().center()));
+    open_menu(mapToGlobal(rect().center()), true);
 }
 
 void ChartWindow::keyPressEvent(QKeyEvent* event)
@@ -635,13 +636,17 @@ void ChartWindow::keyPressEvent(QKeyEvent* event)
     event->accept();
     if (menu_key && std::exchange(menu_key_opened_, false))
         return;
-    open_menu(mapToGlobal(rect().center()));
+    open_menu(mapToGlobal(rect().center()), true);
 }
 
-void ChartWindow::open_menu(QPoint where)
+void ChartWindow::open_menu(QPoint where, bool from_keyboard)
 {
     QMenu menu(this);
     QAction* save = menu.addAction(QStringLiteral("Save Image As..."));
+    // Opened from the keyboard, its item is the current one at once, as in
+    // the menu bar's menus, and a screen reader names it.
+    if (from_keyboard)
+        QTimer::singleShot(0, &menu, [&menu, save] { menu.setActiveAction(save); });
     if (menu.exec(where) == save)
         save_image_as();
 }

@@ -107,7 +107,7 @@ private:
     void draw_legend(QPainter& p) const;
     void save_image_as();
     // The menu, at `where` on the screen.
-    void open_menu(QPoint where);
+    void open_menu(QPoint where, bool from_keyboard);
     void notice(const QString& text);
     double year_axis_end() const;
     double year_step() const;

@@ -19,10 +19,12 @@
 #include <QMenu>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace herd {
 
@@ -142,6 +144,16 @@ void MainWindow::build_menus()
         if (def.window_menu) {
             window_menu_ = menu;
             connect(menu, &QMenu::aboutToShow, this, &MainWindow::rebuild_window_menu);
+            // The menu bar gives the keyboard back to whoever had it before
+            // the menu opened as soon as the menu closes, before the entry
+            // chosen does its work: the chart would take the focus, and a
+            // screen reader speak it, on the way to the window chosen. The
+            // window chosen takes it as the menu closes.
+            menu->installEventFilter(this);
+            connect(menu, &QMenu::aboutToHide, this, [this] {
+                if (QMdiSubWindow* w = std::exchange(chosen_window_, nullptr); w && w->widget())
+                    w->widget()->setFocus(Qt::OtherFocusReason);
+            });
         }
     }
 }
@@ -210,6 +222,7 @@ void MainWindow::arrange_icons()
 
 void MainWindow::rebuild_window_menu()
 {
+    chosen_window_ = nullptr;
     for (QAction* a : window_list_) {
         window_menu_->removeAction(a);
         delete a;
@@ -225,8 +238,15 @@ void MainWindow::rebuild_window_menu()
         a->setCheckable(true);
         a->setChecked(w == mdi_->activeSubWindow());
         connect(a, &QAction::triggered, this, [this, w] { show_sub_window(w); });
+        a->setData(QVariant::fromValue(static_cast<QObject*>(w)));
         window_list_.push_back(a);
     }
+}
+
+QMdiSubWindow* MainWindow::window_of_entry(const QAction* entry) const
+{
+    auto* w = qobject_cast<QMdiSubWindow*>(entry->data().value<QObject*>());
+    return w && mdi_->subWindowList().contains(w) ? w : nullptr;
 }
 
 void MainWindow::show_sub_window(QMdiSubWindow* w)
@@ -374,8 +394,33 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
         QMainWindow::keyPressEvent(event);
 }
 
+QAction* MainWindow::window_entry_chosen_by(const QEvent* event) const
+{
+    // The entry a key or a click in the Window menu is about to trigger, when
+    // it is one of the list of windows.
+    QAction* chosen = nullptr;
+    if (event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<const QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Space) {
+            chosen = window_menu_->activeAction();
+        } else {
+            for (QAction* a : window_list_)
+                if (!a->isSeparator() && QKeySequence::mnemonic(a->text()) == QKeySequence(Qt::ALT | k->key()))
+                    chosen = a;
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        chosen = window_menu_->actionAt(static_cast<const QMouseEvent*>(event)->position().toPoint());
+    }
+    return std::find(window_list_.begin(), window_list_.end(), chosen) != window_list_.end() ? chosen : nullptr;
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == window_menu_) {
+        if (QAction* entry = window_entry_chosen_by(event); entry && entry->isEnabled())
+            chosen_window_ = window_of_entry(entry);
+        return QMainWindow::eventFilter(watched, event);
+    }
     if ((watched == mdi_ || watched == mdi_->viewport()) && event->type() == QEvent::KeyPress)
         return hand_key_to_console(static_cast<QKeyEvent*>(event));
     return QMainWindow::eventFilter(watched, event);
