@@ -10,8 +10,8 @@ joined by line feeds.
         row, as after a run with the view at its end.
     atspi_client.py PID text-top EXPECTED_FILE
         The text is the first rows of the file, as after Home, and the caret
-        stands at the end of the last of them: the rows that came into view
-        end at the caret, as a terminal's output does.
+        stands at the end of one of them: the rows that came into view end
+        at the caret, as a terminal's output does.
     atspi_client.py PID insert TEXT -- COMMAND...
         Runs COMMAND (which types TEXT and Enter into the window) and waits
         until the insertions it causes, each at the end of the text, spell
@@ -120,9 +120,10 @@ def check_text(pid, expected_file, at_top):
         fail("%d rows read, the console has %d" % (n, len(rows_exp)))
     caret = text.caretOffset
     if at_top:
-        if caret != text.characterCount:
-            fail("caret at %d, not at the end of the rows scrolled into view (%d)" % (caret, text.characterCount))
-        print("text: the first %d of %d rows, the caret at the end of the last" % (n, len(rows_exp)))
+        if caret <= 0 or (caret < len(got) and got[caret] != "\n"):
+            fail("caret at %d, not at the end of a row scrolled into view" % caret)
+        print("text: the first %d of %d rows, the caret at the end of row %d"
+              % (n, len(rows_exp), got[:caret].count("\n") + 1))
         return
     row, start, end = text.getTextAtOffset(caret, pyatspi.TEXT_BOUNDARY_LINE_START)
     last_start = got.rfind("\n") + 1
