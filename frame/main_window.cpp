@@ -7,6 +7,8 @@
 #include "frame/text_sub_window.h"
 #include "qt_console/text_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,6 +31,45 @@
 namespace herd {
 
 namespace {
+
+// The client area as assistive technology sees it: a filler (the role Qt
+// gives a plain client area) holding the
+// sub-windows, which a screen reader takes as layout and does not speak at
+// every move of the focus into it (a layered pane it names each time).
+class ClientAreaAccessible : public QAccessibleWidget {
+public:
+    explicit ClientAreaAccessible(QMdiArea* area) : QAccessibleWidget(area, QAccessible::Client) {}
+    int childCount() const override { return static_cast<int>(windows().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QMdiSubWindow*> w = windows();
+        return index >= 0 && index < w.size() ? QAccessible::queryAccessibleInterface(w.at(index)) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const QList<QMdiSubWindow*> w = windows();
+        for (int i = 0; i < w.size(); ++i)
+            if (child && child->object() == w.at(i))
+                return i;
+        return -1;
+    }
+
+private:
+    QList<QMdiSubWindow*> windows() const
+    {
+        return static_cast<QMdiArea*>(widget())->subWindowList(QMdiArea::CreationOrder);
+    }
+};
+
+const char* const CLIENT_AREA_NAME = "herd_client_area";
+
+QAccessibleInterface* client_area_factory(const QString&, QObject* object)
+{
+    if (auto* area = qobject_cast<QMdiArea*>(object); area && area->objectName() == QLatin1String(CLIENT_AREA_NAME))
+        return new ClientAreaAccessible(area);
+    return nullptr;
+}
+
 // The room left between the client area's windows and around them.
 constexpr int MARGIN = 15;
 // Where the console's window first stands in the client area, and its size.
@@ -47,7 +88,14 @@ MainWindow::MainWindow(Console& console) : console_(console), mdi_(new QMdiArea(
     setWindowTitle(program_file_name());
     setWindowIcon(herd_icon());
     setCentralWidget(mdi_);
-    // The container a screen reader names on the way to the console.
+    // The container on the way to the console, named for whoever explores
+    // the tree; its role keeps a screen reader from saying so at each move.
+    static const bool factory = [] {
+        QAccessible::installFactory(client_area_factory);
+        return true;
+    }();
+    (void)factory;
+    mdi_->setObjectName(QLatin1String(CLIENT_AREA_NAME));
     mdi_->setAccessibleName(QStringLiteral("Windows"));
     // A console moved or sized out of reach is scrolled back into view, as in
     // any multiple-document frame.

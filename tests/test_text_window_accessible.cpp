@@ -545,7 +545,7 @@ TEST_F(AccessibleTree, NamedFromTheFrameToTheConsoleWithOneFocus)
     EXPECT_EQ(chain[1]->role(), QAccessible::Pane);  // not a top-level window's frame
     EXPECT_EQ(chain[1]->text(QAccessible::Name), "Input/Output");
     EXPECT_EQ(chain[1]->childCount(), 1);
-    EXPECT_EQ(chain[2]->role(), QAccessible::LayeredPane);
+    EXPECT_EQ(chain[2]->role(), QAccessible::Client);  // a filler: layout, not spoken at every focus
 
     std::vector<QAccessibleInterface*> focused;
     focused_below(frame, focused);
