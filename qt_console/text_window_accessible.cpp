@@ -103,8 +103,15 @@ void AccessibleEvents::send()
         told_valid_ = false;
         return;
     }
+    if (what & CHANGE_CAPTION) {
+        // The console goes by its caption: a save renames it.
+        QAccessibleEvent renamed(window_, QAccessible::NameChanged);
+        deliver(&renamed);
+        QAccessibleEvent described(window_, QAccessible::DescriptionChanged);
+        deliver(&described);
+    }
     if (told_valid_ && hold_bulk()) {
-        pending_ = what;
+        pending_ = what & ~unsigned{CHANGE_CAPTION};
         return;
     }
 
@@ -232,6 +239,11 @@ TextWindowAccessible::TextWindowAccessible(TextWindow* window)
 {
 }
 
+QString TextWindowAccessible::caption() const
+{
+    return QString::fromLatin1(text_window()->console().caption().c_str());
+}
+
 TextWindow* TextWindowAccessible::text_window() const
 {
     return static_cast<TextWindow*>(widget());
@@ -252,8 +264,13 @@ std::pair<int, int> TextWindowAccessible::position_of(int offset) const
 
 QString TextWindowAccessible::text(QAccessible::Text t) const
 {
-    if (t == QAccessible::Name)
-        return QStringLiteral("Input/Output");
+    // Named as its sub-window is captioned ("Input/Output", a transcript's
+    // title after Save As), so a screen reader takes the sub-window for the
+    // console's own frame and does not speak it as a panel of its own; and
+    // described by it, which is what a screen reader says of a terminal
+    // when the focus comes to it, with the row at the caret.
+    if (t == QAccessible::Name || t == QAccessible::Description)
+        return caption();
     return QAccessibleWidget::text(t);
 }
 

@@ -134,6 +134,7 @@ public:
 private:
     std::vector<QAccessibleInterface*> children() const;
     TextWindow* text_window() const;
+    QString caption() const;
     const RowText& shown() const;
     // The store line and position of an offset into shown(); the line is
     // -1 when it has left the store.
