@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
@@ -70,6 +72,30 @@ QAccessibleInterface* client_area_factory(const QString&, QObject* object)
     return nullptr;
 }
 
+// The parts of a message box Qt leaves unnamed: its icon, named after the
+// kind of message, and the panel that holds its buttons.
+QAccessibleInterface* message_box_part_factory(const QString&, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    auto* box = widget ? qobject_cast<QMessageBox*>(widget->parentWidget()) : nullptr;
+    if (!box)
+        return nullptr;
+    if (object->objectName() == QLatin1String("qt_msgboxex_icon_label")) {
+        QString kind;
+        switch (box->icon()) {
+        case QMessageBox::Warning: kind = QStringLiteral("Warning"); break;
+        case QMessageBox::Critical: kind = QStringLiteral("Error"); break;
+        case QMessageBox::Question: kind = QStringLiteral("Question"); break;
+        case QMessageBox::Information: kind = QStringLiteral("Information"); break;
+        case QMessageBox::NoIcon: return nullptr;
+        }
+        return new QAccessibleWidget(widget, QAccessible::Graphic, kind);
+    }
+    if (qobject_cast<QDialogButtonBox*>(object))
+        return new QAccessibleWidget(widget, QAccessible::Grouping, QStringLiteral("Buttons"));
+    return nullptr;
+}
+
 // The room left between the client area's windows and around them.
 constexpr int MARGIN = 15;
 // Where the console's window first stands in the client area, and its size.
@@ -92,6 +118,7 @@ MainWindow::MainWindow(Console& console) : console_(console), mdi_(new QMdiArea(
     // the tree; its role keeps a screen reader from saying so at each move.
     static const bool factory = [] {
         QAccessible::installFactory(client_area_factory);
+        QAccessible::installFactory(message_box_part_factory);
         return true;
     }();
     (void)factory;
