@@ -96,6 +96,138 @@ QAccessibleInterface* message_box_part_factory(const QString&, QObject* object)
     return nullptr;
 }
 
+// A menu item of the frame's menus. Qt's own reports an item's mnemonic alone
+// as its key binding ("Alt+A"), the same for "&Arrange Icons" in one menu and
+// "&About..." in another; this one reports it as a screen reader reads a key
+// binding, "<mnemonic>;<the keys from the menu bar>;<shortcut>": "A;Alt+W,
+// A;" and "A;Alt+F, A;". The rest is as Qt's.
+class MenuItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    MenuItemAccessible(QWidget* owner, QAction* action) : owner_(owner), action_(action) {}
+
+    bool isValid() const override { return action_ && owner_; }
+    QObject* object() const override { return action_; }
+    QWindow* window() const override { return owner_ ? owner_->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(owner_.data()); }
+    int childCount() const override { return action_->menu() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 && action_->menu() ? QAccessible::queryAccessibleInterface(action_->menu()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* c) const override
+    {
+        return c && action_->menu() && c->object() == action_->menu() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        QAccessibleInterface* c = child(0);
+        return c && c->rect().contains(x, y) ? c : nullptr;
+    }
+    QAccessible::Role role() const override
+    {
+        return action_->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QRect rect() const override
+    {
+        QRect r;
+        if (auto* bar = qobject_cast<QMenuBar*>(owner_.data()))
+            r = bar->actionGeometry(action_).translated(bar->mapToGlobal(QPoint(0, 0)));
+        else if (auto* menu = qobject_cast<QMenu*>(owner_.data()))
+            r = menu->actionGeometry(action_).translated(menu->mapToGlobal(QPoint(0, 0)));
+        return r;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!owner_->isVisible() || !action_->isVisible())
+            s.invisible = true;
+        if (auto* menu = qobject_cast<QMenu*>(owner_.data()); menu && menu->activeAction() == action_)
+            s.focused = true;
+        if (auto* bar = qobject_cast<QMenuBar*>(owner_.data()); bar && bar->activeAction() == action_)
+            s.focused = true;
+        s.focusable = true;
+        s.disabled = action_->isSeparator() || !action_->isEnabled();
+        s.checkable = action_->isCheckable();
+        s.checked = action_->isChecked();
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return QString(action_->text()).remove(QLatin1Char('&'));
+        if (t == QAccessible::Accelerator)
+            return action_->shortcut().toString();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (action_->isSeparator())
+            return {};
+        return {action_->menu() ? showMenuAction() : pressAction()};
+    }
+    void doAction(const QString& name) override
+    {
+        if (!action_->isEnabled())
+            return;
+        if (name == pressAction()) {
+            action_->trigger();
+        } else if (name == showMenuAction()) {
+            if (auto* bar = qobject_cast<QMenuBar*>(owner_.data()))
+                bar->setActiveAction(action_);
+            else if (auto* menu = qobject_cast<QMenu*>(owner_.data()))
+                menu->setActiveAction(action_);
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override
+    {
+        const QString letter = mnemonic(action_);
+        QString path;
+        if (auto* menu = qobject_cast<QMenu*>(owner_.data())) {
+            const QString title = mnemonic(menu->menuAction());
+            if (!letter.isEmpty() && !title.isEmpty())
+                path = QStringLiteral("Alt+%1, %2").arg(title, letter);
+        } else if (!letter.isEmpty()) {
+            path = QStringLiteral("Alt+") + letter;
+        }
+        if (letter.isEmpty() && action_->shortcut().isEmpty())
+            return {};
+        return {letter, path, action_->shortcut().toString()};
+    }
+
+private:
+    // The letter after the ampersand, as a key.
+    static QString mnemonic(const QAction* a)
+    {
+        const QKeySequence k = QKeySequence::mnemonic(a->text());
+        return k.isEmpty() ? QString() : QKeySequence(k[0].key()).toString();
+    }
+
+    QPointer<QWidget> owner_;
+    QPointer<QAction> action_;
+};
+
+// The frame's menu items, in the menu bar and in its menus.
+QAccessibleInterface* menu_item_factory(const QString&, QObject* object)
+{
+    auto* action = qobject_cast<QAction*>(object);
+    if (!action)
+        return nullptr;
+    for (QObject* o : action->associatedObjects()) {
+        if (auto* bar = qobject_cast<QMenuBar*>(o); bar && qobject_cast<MainWindow*>(bar->parentWidget()))
+            return new MenuItemAccessible(bar, action);
+        if (auto* menu = qobject_cast<QMenu*>(o); menu && qobject_cast<QMenuBar*>(menu->parentWidget()) &&
+                                                   qobject_cast<MainWindow*>(menu->parentWidget()->parentWidget()))
+            return new MenuItemAccessible(menu, action);
+    }
+    return nullptr;
+}
+
 // The room left between the client area's windows and around them.
 constexpr int MARGIN = 15;
 // Where the console's window first stands in the client area, and its size.
@@ -119,6 +251,7 @@ MainWindow::MainWindow(Console& console) : console_(console), mdi_(new QMdiArea(
     static const bool factory = [] {
         QAccessible::installFactory(client_area_factory);
         QAccessible::installFactory(message_box_part_factory);
+        QAccessible::installFactory(menu_item_factory);
         return true;
     }();
     (void)factory;

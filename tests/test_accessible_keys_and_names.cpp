@@ -129,3 +129,39 @@ TEST_F(AccessibleKeysAndNames, PartsQtLeavesUnnamedAreNamed)
     EXPECT_EQ(panel->childCount(), 3);  // still the three buttons inside
     box.close();
 }
+
+TEST_F(AccessibleKeysAndNames, MenuItemsReportTheirKeysFromTheMenuBar)
+{
+    start(false);
+    ASSERT_FALSE(HasFatalFailure());
+    const struct {
+        int menu;
+        const char* item;
+        QStringList binding;  // mnemonic, the keys from the menu bar, shortcut
+    } cases[] = {
+        {0, "&About...", {"A", "Alt+F, A", ""}},
+        {2, "&Arrange Icons", {"A", "Alt+W, A", ""}},
+        {2, "&Cascade", {"C", "Alt+W, C", "Shift+F5"}},
+        {1, "&Undo", {"U", "Alt+E, U", "Ctrl+Z"}},
+        {0, "Save As...", {}},
+    };
+    for (const auto& c : cases) {
+        QAction* action = nullptr;
+        for (QAction* a : menu(c.menu)->actions())
+            if (a->text() == QLatin1String(c.item))
+                action = a;
+        ASSERT_NE(action, nullptr) << c.item;
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(action);
+        ASSERT_NE(item, nullptr) << c.item;
+        EXPECT_EQ(item->role(), QAccessible::MenuItem) << c.item;
+        EXPECT_EQ(item->text(QAccessible::Name), QString(c.item).remove('&')) << c.item;
+        EXPECT_EQ(item->parent()->object(), menu(c.menu)) << c.item;
+        QAccessibleActionInterface* act = item->actionInterface();
+        ASSERT_NE(act, nullptr) << c.item;
+        EXPECT_EQ(act->keyBindingsForAction(QAccessibleActionInterface::pressAction()), c.binding) << c.item;
+    }
+    // The menu bar's titles: their own Alt key.
+    QAccessibleInterface* window_title = QAccessible::queryAccessibleInterface(menu(2)->menuAction());
+    EXPECT_EQ(window_title->actionInterface()->keyBindingsForAction({}), (QStringList{"W", "Alt+W", ""}));
+    EXPECT_EQ(window_title->child(0)->object(), menu(2));
+}
