@@ -445,7 +445,13 @@ void MainWindow::rebuild_window_menu()
         QAction* a = window_menu_->addAction(QStringLiteral("&%1 %2").arg(++n).arg(w->windowTitle()));
         a->setCheckable(true);
         a->setChecked(w == mdi_->activeSubWindow());
-        connect(a, &QAction::triggered, this, [this, w] { show_sub_window(w); });
+        connect(a, &QAction::triggered, this, [this, w] {
+            show_sub_window(w);
+            // Chosen from the menu, the console's rows are told again once
+            // the focus has been told, for a screen reader to speak them.
+            if (auto* text = qobject_cast<TextSubWindow*>(w))
+                QTimer::singleShot(0, text->text_window(), &TextWindow::tell_view_again);
+        });
         a->setData(QVariant::fromValue(static_cast<QObject*>(w)));
         window_list_.push_back(a);
     }

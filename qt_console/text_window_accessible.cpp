@@ -107,8 +107,6 @@ void AccessibleEvents::send()
         // The console goes by its caption: a save renames it.
         QAccessibleEvent renamed(window_, QAccessible::NameChanged);
         deliver(&renamed);
-        QAccessibleEvent described(window_, QAccessible::DescriptionChanged);
-        deliver(&described);
     }
     if (told_valid_ && hold_bulk()) {
         pending_ = what & ~unsigned{CHANGE_CAPTION};
@@ -165,10 +163,15 @@ void AccessibleEvents::focus_arrived()
     if (told_in_focus_ || !told_valid_ || !active_probe())
         return;
     told_in_focus_ = true;
-    if (told_.length() == 0)
-        return;
     // The first prompt is written before the window has the focus; a reader
     // that heard it then let it pass.
+    tell_again();
+}
+
+void AccessibleEvents::tell_again()
+{
+    if (!told_valid_ || !active_probe() || told_.length() == 0)
+        return;
     std::vector<TextEdit> again{{TextEdit::removed, 0, told_.bytes()}};
     const std::vector<TextEdit> whole = edits_between(RowText{}, told_, MAX_INSERT);
     again.insert(again.end(), whole.begin(), whole.end());
@@ -266,10 +269,8 @@ QString TextWindowAccessible::text(QAccessible::Text t) const
 {
     // Named as its sub-window is captioned ("Input/Output", a transcript's
     // title after Save As), so a screen reader takes the sub-window for the
-    // console's own frame and does not speak it as a panel of its own; and
-    // described by it, which is what a screen reader says of a terminal
-    // when the focus comes to it, with the row at the caret.
-    if (t == QAccessible::Name || t == QAccessible::Description)
+    // console's own frame and does not speak it as a panel of its own.
+    if (t == QAccessible::Name)
         return caption();
     return QAccessibleWidget::text(t);
 }

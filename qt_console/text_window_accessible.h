@@ -64,6 +64,10 @@ public:
 
     // The text as assistive technology is to read it now.
     const RowText& shown() const;
+    // What was told, told again (removed and inserted, so the text stays as
+    // it was), for a reader to speak the rows in view: when the user has
+    // gone to the console on purpose.
+    void tell_again();
 
     // Whether anyone listens (QAccessible::isActive()) and where the events
     // go (QAccessible::updateAccessibility(), which drops them while nobody

@@ -93,9 +93,8 @@ TEST_F(AccessibleKeysAndNames, TheConsoleGoesByItsCaption)
     QAccessibleInterface* pane = console_iface->parent();
     EXPECT_EQ(console_iface->text(QAccessible::Name), "Input/Output");
     // Named as the sub-window is: a screen reader takes the one for the
-    // other's frame, and hears the caption as the console's description.
+    // other's frame, not for a panel of its own.
     EXPECT_EQ(pane->text(QAccessible::Name), console_iface->text(QAccessible::Name));
-    EXPECT_EQ(console_iface->text(QAccessible::Description), "Input/Output");
     // The client area is layout, not a layered pane a reader names.
     EXPECT_EQ(pane->parent()->role(), QAccessible::Client);
     EXPECT_FALSE(pane->parent()->text(QAccessible::Name).isEmpty());
