@@ -16,10 +16,23 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 using namespace herd;
 
 namespace {
+
+std::vector<QString>& inserted()
+{
+    static std::vector<QString> texts;
+    return texts;
+}
+bool always_listening() { return true; }
+void note_insertions(QAccessibleEvent* event)
+{
+    if (event->type() == QAccessible::TextInserted)
+        inserted().push_back(static_cast<QAccessibleTextInsertEvent*>(event)->textInserted());
+}
 
 class AccessibleKeysAndNames : public herd::test::QtHostFixture {
 protected:
@@ -163,4 +176,34 @@ TEST_F(AccessibleKeysAndNames, MenuItemsReportTheirKeysFromTheMenuBar)
     QAccessibleInterface* window_title = QAccessible::queryAccessibleInterface(menu(2)->menuAction());
     EXPECT_EQ(window_title->actionInterface()->keyBindingsForAction({}), (QStringList{"W", "Alt+W", ""}));
     EXPECT_EQ(window_title->child(0)->object(), menu(2));
+}
+
+TEST_F(AccessibleKeysAndNames, TheConsoleChosenFromTheWindowMenuTellsItsRowsAgain)
+{
+    AccessibleEvents::set_delivery(always_listening, note_insertions);
+    struct Restore {
+        ~Restore() { AccessibleEvents::set_delivery(nullptr, nullptr); }
+    } restore;
+    start(true);
+    ASSERT_FALSE(HasFatalFailure());
+    write("  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN");
+    text()->flush();
+    QMdiSubWindow* chart_sub = host->frame()->client_area()->subWindowList(QMdiArea::CreationOrder).at(1);
+    host->frame()->client_area()->setActiveSubWindow(chart_sub);
+    QCoreApplication::processEvents();
+    inserted().clear();
+
+    QMenu* window_menu = menu(2);
+    emit window_menu->aboutToShow();
+    QAction* console_entry = nullptr;
+    for (QAction* a : window_menu->actions())
+        if (a->text() == "&1 Input/Output")
+            console_entry = a;
+    ASSERT_NE(console_entry, nullptr);
+    console_entry->trigger();
+    for (int i = 0; i < 100 && inserted().empty(); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(QApplication::focusWidget(), text());
+    ASSERT_EQ(inserted().size(), 1u);
+    EXPECT_EQ(inserted()[0], "  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN\n");
 }
