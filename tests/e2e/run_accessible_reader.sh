@@ -28,14 +28,7 @@ $client "$HERD_PID" scrolled '  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN' -- xd
 keys End
 
 # The chart active, then Window, 1: the focus goes to the console only.
-$client "$HERD_PID" focus-trail >"$E2E_WORK/focus.log" 2>&1 &
-TRAIL_PID=$!
-ATSPI_ALSO_END=$TRAIL_PID
-deadline=$((SECONDS + E2E_TIMEOUT))
-until grep -q listening "$E2E_WORK/focus.log"; do
-    ((SECONDS < deadline)) || fail "the focus listener did not start: $(cat "$E2E_WORK/focus.log")"
-    sleep 0.1
-done
+listen_in_background focus "$HERD_PID" focus-trail
 keys alt+w 2
 wait_idle
 # Keys the chart keeps: Tab, and its menu's two keys.
@@ -46,12 +39,7 @@ $client "$HERD_PID" menu-item 'Save Image As...' -- xdotool key shift+F10 || fai
 keys Escape
 keys alt+w 1
 wait_idle
-kill -TERM "$TRAIL_PID"
-trail_status=0
-wait "$TRAIL_PID" || trail_status=$?
-ATSPI_ALSO_END=""
-cat "$E2E_WORK/focus.log"
-[[ $trail_status -eq 0 ]] || fail "the focus after Window, 1 Input/Output was not the console's alone"
+stop_listening "the focus after Window, 1 Input/Output was not the console's alone"
 
 exit_saving_to "$E2E_WORK/out/run.txt"
 [[ $HERD_STATUS -eq 0 ]] || fail "exit status $HERD_STATUS, expected 0"
@@ -64,22 +52,11 @@ exit_saving_to "$E2E_WORK/out/run.txt"
 start_herd
 type_answers 2 3 4 2 3 4
 wait_idle
-$client "$HERD_PID" burst 100000 100 >"$E2E_WORK/burst.log" 2>&1 &
-BURST_PID=$!
-ATSPI_ALSO_END=$BURST_PID
-deadline=$((SECONDS + E2E_TIMEOUT))
-until grep -q listening "$E2E_WORK/burst.log"; do
-    ((SECONDS < deadline)) || fail "the listener did not start: $(cat "$E2E_WORK/burst.log")"
-    sleep 0.1
-done
+# 100: the bulk threshold, the most the first frame of a burst may tell.
+listen_in_background burst "$HERD_PID" burst 100000 100
 type_line 100000
 wait_idle
-kill -TERM "$BURST_PID"
-burst_status=0
-wait "$BURST_PID" || burst_status=$?
-ATSPI_ALSO_END=""
-cat "$E2E_WORK/burst.log"
-[[ $burst_status -eq 0 ]] || fail "the 100,000-year run did not tell its final screen once"
+stop_listening "the 100,000-year run did not tell its final screen once"
 exit_saving_to "$E2E_WORK/out/run2.txt"
 [[ $HERD_STATUS -eq 0 ]] || fail "exit status $HERD_STATUS, expected 0"
 echo "PASS: scrolled rows end at the caret, the focus comes back to the console alone, the chart keeps its keys, a long run tells its final screen once"
