@@ -15,13 +15,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSvgGenerator>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace herd {
@@ -110,6 +113,9 @@ ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent)
     (void)factory_installed;
 
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Activated, the chart has the keyboard itself, so that its menu's keys
+    // reach it; under a window manager the sub-window would keep it.
+    setFocusPolicy(Qt::ClickFocus);
     setMinimumSize(200, 120);
     setAccessibleName(QStringLiteral("Chart"));
     setAccessibleDescription(QString::fromStdString(chart_description(data_)));
@@ -630,9 +636,36 @@ bool ChartWindow::save_chosen_image(const QString& chosen_path, ImageFormat filt
 
 void ChartWindow::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        open_menu(event->globalPos(), false);
+        return;
+    }
+    // From the keyboard the mouse may be anywhere: the menu opens on the chart.
+    menu_key_opened_ = true;
+    open_menu(mapToGlobal(rect().center()), true);
+}
+
+void ChartWindow::keyPressEvent(QKeyEvent* event)
+{
+    const bool menu_key = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+    const bool shift_f10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (!menu_key && !shift_f10)
+        return QWidget::keyPressEvent(event);  // on to the console
+    event->accept();
+    if (menu_key && std::exchange(menu_key_opened_, false))
+        return;
+    open_menu(mapToGlobal(rect().center()), true);
+}
+
+void ChartWindow::open_menu(QPoint where, bool from_keyboard)
+{
     QMenu menu(this);
     QAction* save = menu.addAction(QStringLiteral("Save Image As..."));
-    if (menu.exec(event->globalPos()) == save)
+    // Opened from the keyboard, its item is the current one at once, as in
+    // the menu bar's menus, and a screen reader names it.
+    if (from_keyboard)
+        QTimer::singleShot(0, &menu, [&menu, save] { menu.setActiveAction(save); });
+    if (menu.exec(where) == save)
         save_image_as();
 }
 

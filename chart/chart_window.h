@@ -85,7 +85,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The chart's menu (Save Image As...) opens from the mouse, the Menu key
+    // and Shift+F10, keyboard users' two ways to a context menu; every other
+    // key goes on to the console.
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -105,6 +109,8 @@ private:
     void draw_mark(QPainter& p, const QRectF& plot) const;
     void draw_legend(QPainter& p) const;
     void save_image_as();
+    // The menu, at `where` on the screen.
+    void open_menu(QPoint where, bool from_keyboard);
     void notice(const QString& text);
     double year_axis_end() const;
     double year_step() const;
@@ -117,6 +123,9 @@ private:
     mutable Layout layout_;
     mutable std::int32_t axis_bits_for_ = -1;  // the highest count axis_bits_ is for
     mutable double axis_bits_ = 0;
+    // The platform turned the last Menu key press into a context menu event
+    // itself (X does, before the key), so the key is not a second one.
+    bool menu_key_opened_ = false;
 };
 
 // The sub-window around it: like the console's, closed only with the frame,
@@ -137,10 +146,11 @@ public:
     QSize sizeHint() const override { return START_SIZE; }
 
 protected:
-    // Tab and Shift+Tab are typed into the console, like every other key
-    // given to the chart (or to the chart window inside, which asks here):
-    // there is nothing to move the keyboard to.
-    bool focusNextPrevChild(bool) override { return false; }
+    // Tab and Shift+Tab stay here, and move the keyboard nowhere (there is
+    // nothing to move it to): typed into the console, as every other key given
+    // to the chart is, they would put blanks there that nobody hears. The
+    // chart window inside asks here too.
+    bool focusNextPrevChild(bool) override { return true; }
 
 private:
     ChartWindow* chart_;

@@ -7,16 +7,32 @@ namespace herd {
 // ---------------------------------------------------------------------------
 // RowText
 
+char16_t reader_character(unsigned char c)
+{
+    if (c < 0x20)
+        return static_cast<char16_t>(0x2400 + c);
+    if (c == 0x7F)
+        return u'\u2421';
+    if (c >= 0x80 && c < 0xA0)
+        return u'\uFFFD';
+    return static_cast<char16_t>(c);
+}
+
 void RowText::assign(std::int64_t first, const std::vector<std::string_view>& rows)
 {
     first_ = first;
     text_.clear();
+    reader_.clear();
     starts_.clear();
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (r > 0)
+        if (r > 0) {
             text_.push_back('\n');
+            reader_.push_back(u'\n');
+        }
         starts_.push_back(static_cast<int>(text_.size()));
         text_.append(rows[r]);
+        for (const char c : rows[r])
+            reader_.push_back(reader_character(static_cast<unsigned char>(c)));
     }
 }
 
@@ -265,6 +281,99 @@ std::vector<TextEdit> edits_between(const RowText& from, const RowText& to, int 
     }
     for (const TextEdit& e : merged)
         insert_in_pieces(out, e.position, e.text, max_insert);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// The reader's caret while the view is away from the line being typed
+
+int scrolled_caret(const RowText& told, const RowText& now)
+{
+    if (now.rows() == 0)
+        return -1;
+    const std::int64_t told_first = told.first_row();
+    const std::int64_t told_end = told_first + told.rows();
+    for (int r = now.rows() - 1; r >= 0; --r) {
+        const std::int64_t row = now.first_row() + r;
+        if (told.rows() == 0 || row < told_first || row >= told_end)
+            return now.row_end(r);
+    }
+    if (told.caret >= 0 && told.caret <= told.length()) {
+        const std::int64_t row = told_first + told.row_at(told.caret);
+        if (row >= now.first_row() && row < now.first_row() + now.rows())
+            return now.row_end(static_cast<int>(row - now.first_row()));
+    }
+    return now.row_end(now.rows() - 1);
+}
+
+void end_insertions_at(std::vector<TextEdit>& edits, int caret)
+{
+    std::size_t x = edits.size();
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        const TextEdit& e = edits[i];
+        const int end = e.position + static_cast<int>(e.text.size());
+        if (e.kind == TextEdit::inserted && e.position < caret && caret <= end)
+            x = i;
+    }
+    if (x == edits.size())
+        return;
+    TextEdit last = edits[x];
+    edits.erase(edits.begin() + static_cast<std::ptrdiff_t>(x));
+    const std::size_t cut = static_cast<std::size_t>(caret - last.position);
+    std::vector<TextEdit> before_it;
+    // Text after the caret goes in first, where the insertion begins; the
+    // insertion told last then stands before it.
+    if (cut < last.text.size()) {
+        before_it.push_back({TextEdit::inserted, last.position, last.text.substr(cut)});
+        last.text.resize(cut);
+    }
+    // A reader takes an insertion from the row of its first character.
+    if (last.text.size() > 1 && last.text.front() == '\n') {
+        before_it.push_back({TextEdit::inserted, last.position, "\n"});
+        last.text.erase(0, 1);
+        ++last.position;
+    }
+    // The insertions after it were placed with it already in the text.
+    const int moved = static_cast<int>(last.text.size());
+    for (std::size_t i = x; i < edits.size(); ++i)
+        if (edits[i].kind == TextEdit::inserted)
+            edits[i].position -= moved;
+    edits.insert(edits.begin() + static_cast<std::ptrdiff_t>(x), before_it.begin(), before_it.end());
+    edits.push_back(std::move(last));
+}
+
+std::vector<std::u16string> reader_texts(const RowText& from, const RowText& to, const std::vector<TextEdit>& edits)
+{
+    // Replayed on the reader's text: a removal takes what the text holds
+    // there; an insertion's characters are `to`'s where they end up, once the
+    // insertions after it are made.
+    std::u16string model = from.reader_text();
+    std::vector<std::u16string> out;
+    out.reserve(edits.size());
+    // Where each insertion ends up: later insertions before it push it on.
+    std::vector<int> final_at(edits.size(), 0);
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        if (edits[i].kind != TextEdit::inserted)
+            continue;
+        int at = edits[i].position;
+        for (std::size_t j = i + 1; j < edits.size(); ++j)
+            if (edits[j].kind == TextEdit::inserted && edits[j].position <= at)
+                at += static_cast<int>(edits[j].text.size());
+        final_at[i] = at;
+    }
+    const std::u16string& result = to.reader_text();
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        const TextEdit& e = edits[i];
+        const std::size_t pos = static_cast<std::size_t>(std::max(0, e.position));
+        const std::size_t len = e.text.size();
+        if (e.kind == TextEdit::removed) {
+            out.push_back(model.substr(std::min(pos, model.size()), len));
+            model.erase(std::min(pos, model.size()), len);
+        } else {
+            out.push_back(result.substr(std::min(static_cast<std::size_t>(final_at[i]), result.size()), len));
+            model.insert(std::min(pos, model.size()), out.back());
+        }
+    }
     return out;
 }
 

@@ -10,6 +10,12 @@
 // changes the text, so what scrolls into view reaches the reader as new text,
 // and a long table pouring through the window never amounts to more than the
 // window holds.
+//
+// A reader is handed each byte as a character of its own, one to a column:
+// a control code typed into a line (an Escape, the line feed of Ctrl+Enter),
+// which the window paints as a blank, as a visible mark (reader_character),
+// so the reader names it and a line feed inside a line never reads as the
+// end of a row.
 #pragma once
 
 #include "console.h"
@@ -41,6 +47,9 @@ public:
     void assign(std::int64_t first, const std::vector<std::string_view>& rows);
 
     const std::string& bytes() const { return text_; }
+    // The text as a reader is given it: the bytes as characters, control
+    // codes within a row as their marks, the rows joined by line feeds.
+    const std::u16string& reader_text() const { return reader_; }
     int length() const { return static_cast<int>(text_.size()); }
     int rows() const { return static_cast<int>(starts_.size()); }
     std::int64_t first_row() const { return first_; }
@@ -73,8 +82,27 @@ public:
 private:
     std::int64_t first_ = 0;
     std::string text_;
+    std::u16string reader_;
     std::vector<int> starts_;  // one per row
 };
+
+// The character a reader is given for a byte of a row: the Latin-1 character
+// of that code, but a control code as a mark one column wide: C0 codes as
+// their control pictures (U+2400 + code: Escape U+241B, line feed U+240A),
+// DEL as U+2421, and the C1 codes 0x80 to 0x9F, which have no picture, as
+// U+FFFD.
+char16_t reader_character(unsigned char c);
+
+// Where a reader's caret stands in `now` while the console's caret is out of
+// view (the user has scrolled the view away from the line being typed): at
+// the end of the lowest row that has come into view since `told`, so the
+// rows that scrolled in end at the caret, which a screen reader takes as the
+// cause to speak them, as it speaks a terminal's output. With no row new it
+// stays at the end of the row it stood on; failing that, the end of the last
+// row. -1 when there are no rows.
+int scrolled_caret(const RowText& told, const RowText& now);
+
+
 
 // The reader's text of a console, worked out again only when something it
 // shows has changed.
@@ -145,5 +173,15 @@ struct TextEdit {
 // differs. No insertion is longer than `max_insert` characters: a longer one
 // is cut into pieces, at line feeds where it can be.
 std::vector<TextEdit> edits_between(const RowText& from, const RowText& to, int max_insert);
+
+// The insertion that ends at `caret` (the rows that scrolled into view) made
+// the last edit told, and begun where its first row begins: a line feed that
+// joins it to the rows above, and any text after the caret, are told just
+// before it, apart. The edits still turn the same text into the same.
+void end_insertions_at(std::vector<TextEdit>& edits, int caret);
+
+// The reader's text of each edit (as RowText::reader_text gives it), edit
+// by edit, for the edits that turn `from` into `to`.
+std::vector<std::u16string> reader_texts(const RowText& from, const RowText& to, const std::vector<TextEdit>& edits);
 
 }  // namespace herd

@@ -7,9 +7,12 @@
 #include "frame/text_sub_window.h"
 #include "qt_console/text_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -19,15 +22,213 @@
 #include <QMenu>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace herd {
 
 namespace {
+
+// The client area as assistive technology sees it: a filler (the role Qt
+// gives a plain client area) holding the
+// sub-windows, which a screen reader takes as layout and does not speak at
+// every move of the focus into it (a layered pane it names each time).
+class ClientAreaAccessible : public QAccessibleWidget {
+public:
+    explicit ClientAreaAccessible(QMdiArea* area) : QAccessibleWidget(area, QAccessible::Client) {}
+    int childCount() const override { return static_cast<int>(windows().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QMdiSubWindow*> w = windows();
+        return index >= 0 && index < w.size() ? QAccessible::queryAccessibleInterface(w.at(index)) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const QList<QMdiSubWindow*> w = windows();
+        for (int i = 0; i < w.size(); ++i)
+            if (child && child->object() == w.at(i))
+                return i;
+        return -1;
+    }
+
+private:
+    QList<QMdiSubWindow*> windows() const
+    {
+        return static_cast<QMdiArea*>(widget())->subWindowList(QMdiArea::CreationOrder);
+    }
+};
+
+const char* const CLIENT_AREA_NAME = "herd_client_area";
+
+QAccessibleInterface* client_area_factory(const QString&, QObject* object)
+{
+    if (auto* area = qobject_cast<QMdiArea*>(object); area && area->objectName() == QLatin1String(CLIENT_AREA_NAME))
+        return new ClientAreaAccessible(area);
+    return nullptr;
+}
+
+// The parts of a message box Qt leaves unnamed: its icon, named after the
+// kind of message, and the panel that holds its buttons.
+QAccessibleInterface* message_box_part_factory(const QString&, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    auto* box = widget ? qobject_cast<QMessageBox*>(widget->parentWidget()) : nullptr;
+    if (!box)
+        return nullptr;
+    if (object->objectName() == QLatin1String("qt_msgboxex_icon_label")) {
+        QString kind;
+        switch (box->icon()) {
+        case QMessageBox::Warning: kind = QStringLiteral("Warning"); break;
+        case QMessageBox::Critical: kind = QStringLiteral("Error"); break;
+        case QMessageBox::Question: kind = QStringLiteral("Question"); break;
+        case QMessageBox::Information: kind = QStringLiteral("Information"); break;
+        case QMessageBox::NoIcon: return nullptr;
+        }
+        return new QAccessibleWidget(widget, QAccessible::Graphic, kind);
+    }
+    if (qobject_cast<QDialogButtonBox*>(object))
+        return new QAccessibleWidget(widget, QAccessible::Grouping, QStringLiteral("Buttons"));
+    return nullptr;
+}
+
+// A menu item of the frame's menus. Qt's own reports an item's mnemonic alone
+// as its key binding ("Alt+A"), the same for "&Arrange Icons" in one menu and
+// "&About..." in another; this one reports it as a screen reader reads a key
+// binding, "<mnemonic>;<the keys from the menu bar>;<shortcut>": "A;Alt+W,
+// A;" and "A;Alt+F, A;". The rest is as Qt's.
+class MenuItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    MenuItemAccessible(QWidget* owner, QAction* action) : owner_(owner), action_(action) {}
+
+    bool isValid() const override { return action_ && owner_; }
+    QObject* object() const override { return action_; }
+    QWindow* window() const override { return owner_ ? owner_->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(owner_.data()); }
+    int childCount() const override { return action_->menu() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 && action_->menu() ? QAccessible::queryAccessibleInterface(action_->menu()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* c) const override
+    {
+        return c && action_->menu() && c->object() == action_->menu() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        QAccessibleInterface* c = child(0);
+        return c && c->rect().contains(x, y) ? c : nullptr;
+    }
+    QAccessible::Role role() const override
+    {
+        return action_->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QRect rect() const override
+    {
+        QRect r;
+        if (auto* bar = qobject_cast<QMenuBar*>(owner_.data()))
+            r = bar->actionGeometry(action_).translated(bar->mapToGlobal(QPoint(0, 0)));
+        else if (auto* menu = qobject_cast<QMenu*>(owner_.data()))
+            r = menu->actionGeometry(action_).translated(menu->mapToGlobal(QPoint(0, 0)));
+        return r;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!owner_->isVisible() || !action_->isVisible())
+            s.invisible = true;
+        if (auto* menu = qobject_cast<QMenu*>(owner_.data()); menu && menu->activeAction() == action_)
+            s.focused = true;
+        if (auto* bar = qobject_cast<QMenuBar*>(owner_.data()); bar && bar->activeAction() == action_)
+            s.focused = true;
+        s.focusable = true;
+        s.disabled = action_->isSeparator() || !action_->isEnabled();
+        s.checkable = action_->isCheckable();
+        s.checked = action_->isChecked();
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return QString(action_->text()).remove(QLatin1Char('&'));
+        if (t == QAccessible::Accelerator)
+            return action_->shortcut().toString();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (action_->isSeparator())
+            return {};
+        return {action_->menu() ? showMenuAction() : pressAction()};
+    }
+    void doAction(const QString& name) override
+    {
+        if (!action_->isEnabled())
+            return;
+        if (name == pressAction()) {
+            action_->trigger();
+        } else if (name == showMenuAction()) {
+            if (auto* bar = qobject_cast<QMenuBar*>(owner_.data()))
+                bar->setActiveAction(action_);
+            else if (auto* menu = qobject_cast<QMenu*>(owner_.data()))
+                menu->setActiveAction(action_);
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override
+    {
+        const QString letter = mnemonic(action_);
+        QString path;
+        if (auto* menu = qobject_cast<QMenu*>(owner_.data())) {
+            const QString title = mnemonic(menu->menuAction());
+            if (!letter.isEmpty() && !title.isEmpty())
+                path = QStringLiteral("Alt+%1, %2").arg(title, letter);
+        } else if (!letter.isEmpty()) {
+            path = QStringLiteral("Alt+") + letter;
+        }
+        if (letter.isEmpty() && action_->shortcut().isEmpty())
+            return {};
+        return {letter, path, action_->shortcut().toString()};
+    }
+
+private:
+    // The letter after the ampersand, as a key.
+    static QString mnemonic(const QAction* a)
+    {
+        const QKeySequence k = QKeySequence::mnemonic(a->text());
+        return k.isEmpty() ? QString() : QKeySequence(k[0].key()).toString();
+    }
+
+    QPointer<QWidget> owner_;
+    QPointer<QAction> action_;
+};
+
+// The frame's menu items, in the menu bar and in its menus.
+QAccessibleInterface* menu_item_factory(const QString&, QObject* object)
+{
+    auto* action = qobject_cast<QAction*>(object);
+    if (!action)
+        return nullptr;
+    for (QObject* o : action->associatedObjects()) {
+        if (auto* bar = qobject_cast<QMenuBar*>(o); bar && qobject_cast<MainWindow*>(bar->parentWidget()))
+            return new MenuItemAccessible(bar, action);
+        if (auto* menu = qobject_cast<QMenu*>(o); menu && qobject_cast<QMenuBar*>(menu->parentWidget()) &&
+                                                   qobject_cast<MainWindow*>(menu->parentWidget()->parentWidget()))
+            return new MenuItemAccessible(menu, action);
+    }
+    return nullptr;
+}
+
 // The room left between the client area's windows and around them.
 constexpr int MARGIN = 15;
 // Where the console's window first stands in the client area, and its size.
@@ -46,7 +247,16 @@ MainWindow::MainWindow(Console& console) : console_(console), mdi_(new QMdiArea(
     setWindowTitle(program_file_name());
     setWindowIcon(herd_icon());
     setCentralWidget(mdi_);
-    // The container a screen reader names on the way to the console.
+    // The container on the way to the console, named for whoever explores
+    // the tree; its role keeps a screen reader from saying so at each move.
+    static const bool factory = [] {
+        QAccessible::installFactory(client_area_factory);
+        QAccessible::installFactory(message_box_part_factory);
+        QAccessible::installFactory(menu_item_factory);
+        return true;
+    }();
+    (void)factory;
+    mdi_->setObjectName(QLatin1String(CLIENT_AREA_NAME));
     mdi_->setAccessibleName(QStringLiteral("Windows"));
     // A console moved or sized out of reach is scrolled back into view, as in
     // any multiple-document frame.
@@ -143,6 +353,16 @@ void MainWindow::build_menus()
         if (def.window_menu) {
             window_menu_ = menu;
             connect(menu, &QMenu::aboutToShow, this, &MainWindow::rebuild_window_menu);
+            // The menu bar gives the keyboard back to whoever had it before
+            // the menu opened as soon as the menu closes, before the entry
+            // chosen does its work: the chart would take the focus, and a
+            // screen reader speak it, on the way to the window chosen. The
+            // window chosen takes it as the menu closes.
+            menu->installEventFilter(this);
+            connect(menu, &QMenu::aboutToHide, this, [this] {
+                if (QMdiSubWindow* w = std::exchange(chosen_window_, nullptr); w && w->widget())
+                    w->widget()->setFocus(Qt::OtherFocusReason);
+            });
         }
     }
 }
@@ -211,6 +431,7 @@ void MainWindow::arrange_icons()
 
 void MainWindow::rebuild_window_menu()
 {
+    chosen_window_ = nullptr;
     for (QAction* a : window_list_) {
         window_menu_->removeAction(a);
         delete a;
@@ -225,9 +446,22 @@ void MainWindow::rebuild_window_menu()
         QAction* a = window_menu_->addAction(QStringLiteral("&%1 %2").arg(++n).arg(w->windowTitle()));
         a->setCheckable(true);
         a->setChecked(w == mdi_->activeSubWindow());
-        connect(a, &QAction::triggered, this, [this, w] { show_sub_window(w); });
+        connect(a, &QAction::triggered, this, [this, w] {
+            show_sub_window(w);
+            // Chosen from the menu, the console's rows are told again once
+            // the focus has been told, for a screen reader to speak them.
+            if (auto* text = qobject_cast<TextSubWindow*>(w))
+                QTimer::singleShot(0, text->text_window(), &TextWindow::tell_view_again);
+        });
+        a->setData(QVariant::fromValue(static_cast<QObject*>(w)));
         window_list_.push_back(a);
     }
+}
+
+QMdiSubWindow* MainWindow::window_of_entry(const QAction* entry) const
+{
+    auto* w = qobject_cast<QMdiSubWindow*>(entry->data().value<QObject*>());
+    return w && mdi_->subWindowList().contains(w) ? w : nullptr;
 }
 
 void MainWindow::show_sub_window(QMdiSubWindow* w)
@@ -428,10 +662,35 @@ bool MainWindow::take_keyboard(const QKeyEvent* event)
     return false;
 }
 
+QAction* MainWindow::window_entry_chosen_by(const QEvent* event) const
+{
+    // The entry a key or a click in the Window menu is about to trigger, when
+    // it is one of the list of windows.
+    QAction* chosen = nullptr;
+    if (event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<const QKeyEvent*>(event);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Space) {
+            chosen = window_menu_->activeAction();
+        } else {
+            for (QAction* a : window_list_)
+                if (!a->isSeparator() && QKeySequence::mnemonic(a->text()) == QKeySequence(Qt::ALT | k->key()))
+                    chosen = a;
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        chosen = window_menu_->actionAt(static_cast<const QMouseEvent*>(event)->position().toPoint());
+    }
+    return std::find(window_list_.begin(), window_list_.end(), chosen) != window_list_.end() ? chosen : nullptr;
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched == windowHandle() && !isActiveWindow())
         return take_keyboard(static_cast<QKeyEvent*>(event));
+    if (watched == window_menu_) {
+        if (QAction* entry = window_entry_chosen_by(event); entry && entry->isEnabled())
+            chosen_window_ = window_of_entry(entry);
+        return QMainWindow::eventFilter(watched, event);
+    }
     if ((watched == mdi_ || watched == mdi_->viewport()) && event->type() == QEvent::KeyPress)
         return hand_key_to_console(static_cast<QKeyEvent*>(event));
     if (watched == static_cast<QObject*>(windowHandle()) && event->type() == QEvent::Close) {

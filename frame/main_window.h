@@ -6,6 +6,7 @@
 #include "qt_console/menu_table.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <vector>
 
@@ -62,6 +63,8 @@ private:
     void print();
     void rebuild_window_menu();
     void show_sub_window(QMdiSubWindow* w);
+    QAction* window_entry_chosen_by(const QEvent* event) const;
+    QMdiSubWindow* window_of_entry(const QAction* entry) const;
     TextSubWindow* text_sub_window() const;
     void return_keys_to_console();
     bool hand_key_to_console(QKeyEvent* event);
@@ -74,6 +77,8 @@ private:
     std::vector<QAction*> window_list_;
     bool printing_ = false;
     bool handing_key_ = false;  // hand_key_to_console is under way
+    // The window whose Window menu entry a key or click is choosing.
+    QPointer<QMdiSubWindow> chosen_window_;
 };
 
 // The file name of the running program, without its folder.

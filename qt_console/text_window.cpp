@@ -63,6 +63,8 @@ TextWindow::TextWindow(Console& console, QWidget* parent) : QAbstractScrollArea(
     paint_timer_.setTimerType(Qt::PreciseTimer);  // its due time is what the attend points look at
     connect(&paint_timer_, &QTimer::timeout, this, &TextWindow::flush);
     install_text_window_accessible();
+    verticalScrollBar()->setAccessibleName(QStringLiteral("Vertical"));
+    horizontalScrollBar()->setAccessibleName(QStringLiteral("Horizontal"));
 }
 
 void TextWindow::schedule()

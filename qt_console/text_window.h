@@ -51,6 +51,13 @@ public:
     // The text as assistive technology reads it, and what it was told.
     const ConsoleText& console_text() const { return console_text_; }
     const AccessibleEvents& accessible_events() const { return accessible_events_; }
+    // The rows in view told to assistive technology again, brought up to
+    // date first: the user has come to the console from elsewhere on purpose.
+    void tell_view_again()
+    {
+        flush();
+        accessible_events_.tell_again();
+    }
 
     int char_width() const { return char_width_; }
     int line_height() const { return line_height_; }

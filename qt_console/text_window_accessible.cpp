@@ -1,7 +1,5 @@
 #include "qt_console/text_window_accessible.h"
 
-#include "qt_console/latin1.h"
-
 #include "qt_console/text_window.h"
 
 #include <QApplication>
@@ -71,18 +69,24 @@ const RowText& AccessibleEvents::shown() const
 
 bool AccessibleEvents::hold_bulk()
 {
-    const std::int64_t added = lines_written(text_.console().store()) - told_lines_;
-    if (added <= BULK_LINES)
-        return false;
+    // Output that pours in is told once it has stopped: a reader that spoke
+    // the screens passed on the way would still be speaking them, long
+    // stale, when the run has ended. Growth is seen at each flush, which
+    // comes at the display's pace while lines arrive.
     const auto now = std::chrono::steady_clock::now();
-    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_bulk_).count();
-    if (since >= BULK_INTERVAL_MS) {
-        last_bulk_ = now;
-        return false;
+    const std::int64_t written = lines_written(text_.console().store());
+    if (written != lines_seen_) {
+        lines_seen_ = written;
+        last_growth_ = now;
     }
+    if (written - told_lines_ <= BULK_LINES)
+        return false;
+    const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_growth_).count();
+    if (quiet >= BULK_INTERVAL_MS)
+        return false;
     if (!held_) {
         held_ = true;
-        QTimer::singleShot(BULK_INTERVAL_MS - static_cast<int>(since), window_, [this] {
+        QTimer::singleShot(BULK_INTERVAL_MS - static_cast<int>(quiet), window_, [this] {
             held_ = false;
             flush();
         });
@@ -99,42 +103,56 @@ void AccessibleEvents::send()
         told_valid_ = false;
         return;
     }
+    if (what & CHANGE_CAPTION) {
+        // The console goes by its caption: a save renames it.
+        QAccessibleEvent renamed(window_, QAccessible::NameChanged);
+        deliver(&renamed);
+    }
     if (told_valid_ && hold_bulk()) {
-        pending_ = what;
+        pending_ = what & ~unsigned{CHANGE_CAPTION};
         return;
     }
 
     const RowText before = told_valid_ ? told_ : RowText{};
-    const RowText& now = text_.now();
     // What the interface answers moves on first: Qt reads the caret for its
     // event from it.
-    told_ = now;
+    told_ = text_.now();
     told_valid_ = true;
     told_lines_ = lines_written(text_.console().store());
-
-    const std::vector<TextEdit> edits = edits_between(before, now, MAX_INSERT);
-    tell(edits);
+    // Scrolled away from the line being typed: the rows that came into view
+    // end at the caret, and are told last.
+    const bool scrolled = told_.caret < 0;
+    if (scrolled)
+        told_.caret = scrolled_caret(before, told_);
+    std::vector<TextEdit> edits = edits_between(before, told_, MAX_INSERT);
+    if (scrolled)
+        end_insertions_at(edits, told_.caret);
+    tell(before, told_, edits);
     if (!edits.empty() && window_->hasFocus())
         told_in_focus_ = true;
-    if (now.caret >= 0 && (!edits.empty() || now.caret != before.caret)) {
-        QAccessibleTextCursorEvent moved(window_, now.caret);
+    if (told_.caret >= 0 && (!edits.empty() || told_.caret != before.caret)) {
+        QAccessibleTextCursorEvent moved(window_, told_.caret);
         deliver(&moved);
     }
-    if (now.selection != before.selection) {
-        const bool any = now.selection.end > now.selection.begin;
-        QAccessibleTextSelectionEvent selected(window_, any ? now.selection.begin : -1, any ? now.selection.end : -1);
+    if (told_.selection != before.selection) {
+        const bool any = told_.selection.end > told_.selection.begin;
+        QAccessibleTextSelectionEvent selected(window_, any ? told_.selection.begin : -1,
+                                               any ? told_.selection.end : -1);
         deliver(&selected);
     }
 }
 
-void AccessibleEvents::tell(const std::vector<TextEdit>& edits)
+void AccessibleEvents::tell(const RowText& from, const RowText& to, const std::vector<TextEdit>& edits)
 {
-    for (const TextEdit& e : edits) {
+    const std::vector<std::u16string> texts = reader_texts(from, to, edits);
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        const TextEdit& e = edits[i];
+        const QString t = QString::fromStdU16String(texts[i]);
         if (e.kind == TextEdit::removed) {
-            QAccessibleTextRemoveEvent removed(window_, e.position, from_latin1(e.text));
+            QAccessibleTextRemoveEvent removed(window_, e.position, t);
             deliver(&removed);
         } else {
-            QAccessibleTextInsertEvent inserted(window_, e.position, from_latin1(e.text));
+            QAccessibleTextInsertEvent inserted(window_, e.position, t);
             deliver(&inserted);
         }
     }
@@ -145,14 +163,19 @@ void AccessibleEvents::focus_arrived()
     if (told_in_focus_ || !told_valid_ || !active_probe())
         return;
     told_in_focus_ = true;
-    if (told_.length() == 0)
-        return;
     // The first prompt is written before the window has the focus; a reader
     // that heard it then let it pass.
+    tell_again();
+}
+
+void AccessibleEvents::tell_again()
+{
+    if (!told_valid_ || !active_probe() || told_.length() == 0)
+        return;
     std::vector<TextEdit> again{{TextEdit::removed, 0, told_.bytes()}};
     const std::vector<TextEdit> whole = edits_between(RowText{}, told_, MAX_INSERT);
     again.insert(again.end(), whole.begin(), whole.end());
-    tell(again);
+    tell(told_, told_, again);
     if (told_.caret >= 0) {
         QAccessibleTextCursorEvent moved(window_, told_.caret);
         deliver(&moved);
@@ -188,6 +211,14 @@ int resolve(const RowText& text, int offset)
     return offset == -2 ? text.caret : offset;
 }
 
+// Characters begin..end of the reader's text, clamped to it.
+QString reader_slice(const RowText& text, int begin, int end)
+{
+    begin = std::clamp(begin, 0, text.length());
+    end = std::clamp(end, begin, text.length());
+    return QString::fromUtf16(text.reader_text().data() + begin, end - begin);
+}
+
 QString piece(const RowText& text, std::optional<TextRange> r, int* startOffset, int* endOffset)
 {
     if (!r) {
@@ -196,7 +227,7 @@ QString piece(const RowText& text, std::optional<TextRange> r, int* startOffset,
     }
     *startOffset = r->begin;
     *endOffset = r->end;
-    return from_latin1(text.slice(r->begin, r->end));
+    return reader_slice(text, r->begin, r->end);
 }
 
 }  // namespace
@@ -209,6 +240,11 @@ QAccessible::Role text_window_role()
 TextWindowAccessible::TextWindowAccessible(TextWindow* window)
     : QAccessibleWidget(window, text_window_role(), QStringLiteral("Input/Output"))
 {
+}
+
+QString TextWindowAccessible::caption() const
+{
+    return QString::fromLatin1(text_window()->console().caption().c_str());
 }
 
 TextWindow* TextWindowAccessible::text_window() const
@@ -231,8 +267,11 @@ std::pair<int, int> TextWindowAccessible::position_of(int offset) const
 
 QString TextWindowAccessible::text(QAccessible::Text t) const
 {
+    // Named as its sub-window is captioned ("Input/Output", a transcript's
+    // title after Save As), so a screen reader takes the sub-window for the
+    // console's own frame and does not speak it as a panel of its own.
     if (t == QAccessible::Name)
-        return QStringLiteral("Input/Output");
+        return caption();
     return QAccessibleWidget::text(t);
 }
 
@@ -366,7 +405,7 @@ void TextWindowAccessible::setCursorPosition(int position)
 
 QString TextWindowAccessible::text(int startOffset, int endOffset) const
 {
-    return from_latin1(shown().slice(startOffset, endOffset));
+    return reader_slice(shown(), startOffset, endOffset);
 }
 
 QString TextWindowAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,

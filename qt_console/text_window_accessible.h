@@ -25,9 +25,17 @@ class TextWindow;
 // console's reader text as it is now: rows that leave the view are removals,
 // rows that come into it insertions, an edit a removal and an insertion where
 // it differs, then the caret and the selection. At most one round per flush,
-// so at the display's pace; but while output pours in faster than anyone can
-// listen (more than BULK_LINES new lines since last told), at most every
-// BULK_INTERVAL_MS. No insertion carries more than MAX_INSERT characters.
+// so at the display's pace; but output that pours in faster than anyone can
+// listen (more than BULK_LINES new lines since last told) is told once it has
+// stopped for BULK_INTERVAL_MS: the screen it ends on, not the ones passed on
+// the way. No insertion carries more than MAX_INSERT characters.
+//
+// While the view is scrolled away from the line being typed, the caret
+// stands at the end of the lowest row that scrolled into view
+// (scrolled_caret), and those rows are told last, ending there: a screen
+// reader speaks an insertion that ends at the caret as a terminal's output,
+// where it drops text that comes without a cause. The next typed key brings
+// the view, and so the caret, back to the line being typed.
 //
 // While anyone listens, the interface answers from what was told, so a
 // client that rebuilds the text from the events always agrees with what it
@@ -56,6 +64,10 @@ public:
 
     // The text as assistive technology is to read it now.
     const RowText& shown() const;
+    // What was told, told again (removed and inserted, so the text stays as
+    // it was), for a reader to speak the rows in view: when the user has
+    // gone to the console on purpose.
+    void tell_again();
 
     // Whether anyone listens (QAccessible::isActive()) and where the events
     // go (QAccessible::updateAccessibility(), which drops them while nobody
@@ -68,11 +80,11 @@ public:
 private:
     void accessibilityActiveChanged(bool active) override;
     void send();
-    // Hold bulk output back until BULK_INTERVAL_MS after the last; true when
-    // held (a flush is then due by itself).
+    // Hold bulk output back until it has stopped for BULK_INTERVAL_MS; true
+    // when held (a flush is then due by itself).
     bool hold_bulk();
     void focus_arrived();
-    void tell(const std::vector<TextEdit>& edits);
+    void tell(const RowText& from, const RowText& to, const std::vector<TextEdit>& edits);
 
     const ConsoleText& text_;
     QWidget* window_;
@@ -80,7 +92,8 @@ private:
     bool told_in_focus_ = false;  // a round was told while the console had the focus
     unsigned pending_ = 0;
     bool held_ = false;
-    std::chrono::steady_clock::time_point last_bulk_{};
+    std::chrono::steady_clock::time_point last_growth_{};  // the last flush that saw new lines
+    std::int64_t lines_seen_ = 0;
     bool told_valid_ = false;  // false until a round is told while active
     RowText told_;
     std::int64_t told_lines_ = 0;  // lines ever written when told
@@ -125,6 +138,7 @@ public:
 private:
     std::vector<QAccessibleInterface*> children() const;
     TextWindow* text_window() const;
+    QString caption() const;
     const RowText& shown() const;
     // The store line and position of an offset into shown(); the line is
     // -1 when it has left the store.

@@ -233,27 +233,31 @@ TEST_F(ChartTest, KeysTypedWhileTheChartIsActiveReachTheConsole)
         return std::string(s.line(s.line_count() - 1));
     };
     QMenu* window_menu = host->frame()->menuBar()->actions().at(2)->menu();
-    // A Tab, which would move the keyboard between widgets elsewhere, comes
-    // out as spaces to the console's next tab stop, eight columns apart.
+    // A Tab, which would move the keyboard between widgets elsewhere, stays
+    // in the chart and moves it nowhere: typed into the console it would be
+    // blanks that a screen reader does not speak.
     struct Case {
         const char* label;
         std::function<void()> activate_chart;
         std::string line;  // the typed line after it
     };
     const Case cases[] = {
-        {"click", [this] { QTest::mouseClick(chart_window(), Qt::LeftButton, {}, chart_window()->rect().center()); }, "        78"},
+        {"click", [this] { QTest::mouseClick(chart_window(), Qt::LeftButton, {}, chart_window()->rect().center()); }, "78"},
         {"Window menu",
          [window_menu] {
              emit window_menu->aboutToShow();
              window_menu->actions().last()->trigger();
          },
-         "        78      78"},
+         "7878"},
     };
     for (const Case& c : cases) {
         c.activate_chart();
         QCoreApplication::processEvents();
         ASSERT_EQ(area()->activeSubWindow(), subs[1]) << c.label;
+        const std::string before = typed_line();
         QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
+        EXPECT_EQ(typed_line(), before) << c.label;
+        EXPECT_EQ(area()->activeSubWindow(), subs[1]) << c.label;
         QTest::keyClicks(static_cast<QWidget*>(nullptr), "78");
         EXPECT_EQ(typed_line(), c.line) << c.label;
         EXPECT_EQ(QApplication::focusWidget(), host->text_window()) << c.label;

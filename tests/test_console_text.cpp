@@ -313,3 +313,115 @@ TEST(EditsBetween, ConsoleViewsReplayToTheText)
         write(con, std::string(4000, 'z'));
     step("a full store");
 }
+
+TEST(ReaderText, ControlCodesInARowAreMarksOfOneColumn)
+{
+    const struct {
+        unsigned char byte;
+        char16_t shown;
+    } cases[] = {
+        {'A', u'A'},     {' ', u' '},          {0xE9, u'\u00E9'}, {0xA0, u'\u00A0'}, {27, u'\u241B'},
+        {10, u'\u240A'}, {0, u'\u2400'},       {31, u'\u241F'},   {127, u'\u2421'},  {0x80, u'\uFFFD'},
+        {0x9F, u'\uFFFD'},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reader_character(c.byte), c.shown) << int{c.byte};
+
+    // Within a row a line feed is a mark; between rows it joins them.
+    const RowText t = rows_of(0, {"\x1b" "2", "a\nb", ""});
+    EXPECT_EQ(t.reader_text(), u"\u241B2\na\u240Ab\n");
+    EXPECT_EQ(t.rows(), 3);
+    EXPECT_EQ(t.reader_text().size(), t.bytes().size());
+}
+
+TEST(ReaderText, EditsCarryTheMarks)
+{
+    // What the events carry replays, on the reader's text, to the reader's
+    // text of the view that follows.
+    const RowText from = rows_of(0, {"x", "\x1b"});
+    const RowText to = rows_of(0, {"x", "\x1b" "\x1b", "q\tz"});
+    const std::vector<TextEdit> edits = edits_between(from, to, 4096);
+    const std::vector<std::u16string> texts = reader_texts(from, to, edits);
+    ASSERT_EQ(texts.size(), edits.size());
+    std::u16string model = from.reader_text();
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        const auto at = static_cast<std::size_t>(edits[i].position);
+        if (edits[i].kind == TextEdit::removed) {
+            EXPECT_EQ(model.substr(at, texts[i].size()), texts[i]);
+            model.erase(at, texts[i].size());
+        } else {
+            model.insert(at, texts[i]);
+        }
+    }
+    EXPECT_EQ(model, to.reader_text());
+}
+
+TEST(ScrolledCaret, AtTheEndOfTheLowestRowThatCameIntoView)
+{
+    struct Case {
+        const char* label;
+        std::int64_t told_first;
+        std::vector<std::string> told;
+        int told_caret;
+        std::int64_t now_first;
+        std::vector<std::string> now;
+        int caret;
+    };
+    const Case cases[] = {
+        {"Home: every row new, the last of them", 40, {"r40", "r41", ""}, 8, 0, {"h0", "r1", "r2"}, 8},
+        {"Up: the row above", 5, {"r5", "r6", "r7"}, 2, 4, {"r4", "r5", "r6"}, 2},
+        {"Down: the row below", 4, {"r4", "r5", "r6"}, 2, 5, {"r5", "r6", "r7"}, 8},
+        {"a page up that meets the top", 2, {"c", "d", "e"}, 1, 0, {"top", "b", "c"}, 5},
+        {"no row new: the row it stood on", 4, {"r4", "r5"}, 5, 4, {"r4", "longer"}, 9},
+        {"nothing told yet", 0, {}, -1, 7, {"a", "bb"}, 4},
+        {"no rows", 0, {"a"}, 1, 0, {}, -1},
+    };
+    for (const Case& c : cases) {
+        RowText told = rows_of(c.told_first, c.told);
+        told.caret = c.told_caret;
+        EXPECT_EQ(scrolled_caret(told, rows_of(c.now_first, c.now)), c.caret) << c.label;
+    }
+}
+
+TEST(ScrolledCaret, TheRowsThatCameIntoViewAreToldLastEndingAtTheCaret)
+{
+    struct Case {
+        const char* label;
+        std::int64_t from_first;
+        std::vector<std::string> from;
+        std::int64_t to_first;
+        std::vector<std::string> to;
+        std::string last;  // the last insertion told
+    };
+    const Case cases[] = {
+        {"Up: the row, then its line feed apart", 5, {"f", "g"}, 4, {"e", "f"}, "e"},
+        {"Down: the row, without the line feed before it", 4, {"e", "f"}, 5, {"f", "g"}, "g"},
+        {"Home: the whole view", 9, {"j", "k", ""}, 0, {"a", "b", "c"}, "a\nb\nc"},
+        {"a page up that keeps a row", 3, {"c", "d", "e"}, 1, {"a", "b", "c"}, "a\nb"},
+        {"a page down that keeps a row", 0, {"a", "b", "c"}, 2, {"c", "d", "e"}, "d\ne"},
+    };
+    for (const Case& c : cases) {
+        RowText from = rows_of(c.from_first, c.from);
+        from.caret = 0;
+        RowText to = rows_of(c.to_first, c.to);
+        to.caret = scrolled_caret(from, to);
+        std::vector<TextEdit> edits = edits_between(from, to, 4096);
+        end_insertions_at(edits, to.caret);
+        ASSERT_FALSE(edits.empty()) << c.label;
+        const TextEdit& last = edits.back();
+        EXPECT_EQ(last.kind, TextEdit::inserted) << c.label;
+        EXPECT_EQ(last.text, c.last) << c.label;
+        EXPECT_EQ(last.position + static_cast<int>(last.text.size()), to.caret) << c.label;
+        EXPECT_EQ(replay(from.bytes(), edits), to.bytes()) << c.label;
+        const std::vector<std::u16string> texts = reader_texts(from, to, edits);
+        std::u16string model = from.reader_text();
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            const auto at = static_cast<std::size_t>(edits[i].position);
+            if (edits[i].kind == TextEdit::removed)
+                model.erase(at, texts[i].size());
+            else
+                model.insert(at, texts[i]);
+        }
+        EXPECT_EQ(model, to.reader_text()) << c.label;
+    }
+}

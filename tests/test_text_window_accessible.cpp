@@ -17,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <ostream>
@@ -439,39 +440,50 @@ TEST_F(AccessibleTextWindow, ChangesAreToldOncePerFlushAndReplayToTheText)
     EXPECT_EQ(model, expected_view());
 }
 
-TEST_F(AccessibleTextWindow, OutputPouringInIsHeldBackBetweenBulkEvents)
+TEST_F(AccessibleTextWindow, OutputPouringInIsToldOnceItHasStopped)
 {
     listening = true;
     write("  ENTER No. OF TIME STEPS");
     QString model;
     flush_and_replay(model);
-    // Typed lines, so no event is handled in between.
-    auto burst = [this] {
-        for (int i = 0; i <= AccessibleEvents::BULK_LINES; ++i)
-            type("x\r");
-    };
 
-    burst();
-    flush_and_replay(model);  // the first bulk goes out at once
-    ASSERT_EQ(of_type(QAccessible::TextInserted).size(), 1u);
-    // No more than the rows in view, however many lines went by.
-    EXPECT_LE(of_type(QAccessible::TextInserted)[0].text.size(), 2 * console().rows_fit());
-    const auto told_at = std::chrono::steady_clock::now();
-
-    burst();
+    // Rows numbered as a table's years, written as the run writes them (the
+    // console attends to its events between them, so frames are flushed).
+    const int rows = 3 * AccessibleEvents::BULK_LINES;
+    const QString last_row = QStringLiteral("row %1").arg(rows);
+    for (int i = 1; i <= rows; ++i)
+        write("row " + std::to_string(i));
     host->text_window()->flush();
-    const bool soon = std::chrono::steady_clock::now() - told_at <
-                      std::chrono::milliseconds(AccessibleEvents::BULK_INTERVAL_MS / 2);
-    if (soon) {
-        EXPECT_TRUE(told().empty()) << "a second bulk within the interval was told at once";
-    }
+    auto told_rows = [this](std::vector<int>& out) {
+        for (const Told& t : told())
+            if (t.type == QAccessible::TextInserted)
+                for (const QString& line : t.text.split(QLatin1Char('\n')))
+                    if (line.startsWith(QLatin1String("row ")))
+                        out.push_back(line.mid(4).toInt());
+    };
+    std::vector<int> early;
+    told_rows(early);
+    EXPECT_TRUE(std::find(early.begin(), early.end(), rows) == early.end()) << "told while still pouring in";
 
-    // It goes out by itself once the interval is over.
-    for (int i = 0; i < 500 && told().empty(); ++i)
+    // Once it has stopped, the screen it ends on is told.
+    auto told_last = [&] {
+        std::vector<int> r;
+        told_rows(r);
+        return std::find(r.begin(), r.end(), rows) != r.end();
+    };
+    for (int i = 0; i < 500 && !told_last(); ++i)
         QTest::qWait(10);
+    std::vector<int> all_told;
+    told_rows(all_told);
     flush_and_replay(model);
-    EXPECT_FALSE(of_type(QAccessible::TextInserted).empty());
     EXPECT_EQ(model, expected_view());
+    EXPECT_TRUE(model.contains(last_row));
+    // Only what the first frame held before the output counted as bulk, and
+    // the final screen once: no screen passed on the way.
+    const int first_in_view = rows - console().rows_fit() + 1;
+    for (int r : all_told)
+        EXPECT_TRUE(r <= AccessibleEvents::BULK_LINES + 1 || r >= first_in_view) << "row " << r << " told";
+    EXPECT_EQ(std::count(all_told.begin(), all_told.end(), rows), 1);
 }
 
 TEST_F(AccessibleTextWindow, NothingIsToldWhileNoAssistiveTechnologyIsActive)
@@ -533,7 +545,7 @@ TEST_F(AccessibleTree, NamedFromTheFrameToTheConsoleWithOneFocus)
     EXPECT_EQ(chain[1]->role(), QAccessible::Pane);  // not a top-level window's frame
     EXPECT_EQ(chain[1]->text(QAccessible::Name), "Input/Output");
     EXPECT_EQ(chain[1]->childCount(), 1);
-    EXPECT_EQ(chain[2]->role(), QAccessible::LayeredPane);
+    EXPECT_EQ(chain[2]->role(), QAccessible::Client);  // a filler: layout, not spoken at every focus
 
     std::vector<QAccessibleInterface*> focused;
     focused_below(frame, focused);

@@ -9,8 +9,9 @@ joined by line feeds.
         contents (at least MIN_ROWS of them) and the caret stands on its last
         row, as after a run with the view at its end.
     atspi_client.py PID text-top EXPECTED_FILE
-        The text is the first rows of the file and the caret is out of view,
-        as after Home.
+        The text is the first rows of the file, as after Home, and the caret
+        stands at the end of one of them: the rows that came into view end
+        at the caret, as a terminal's output does.
     atspi_client.py PID insert TEXT -- COMMAND...
         Runs COMMAND (which types TEXT and Enter into the window) and waits
         until the insertions it causes, each at the end of the text, spell
@@ -21,6 +22,23 @@ joined by line feeds.
         Listens to the terminal's text and caret events, as a screen reader
         would, until SIGTERM; then prints how many arrived and their text's
         length.
+    atspi_client.py PID scrolled FIRST_ROW -- COMMAND...
+        Runs COMMAND (a key that scrolls the view away from the line being
+        typed) and waits for the caret to move: the last insertion before it
+        must end at the caret, where a screen reader takes it as the cause
+        to speak the rows, and the text must now begin with FIRST_ROW.
+    atspi_client.py PID focus-trail
+        Until SIGTERM, notes every object that takes the focus; then checks
+        that after the last menu item the focus went to the Input/Output
+        terminal and to nothing else (the chart least of all).
+    atspi_client.py PID menu-item NAME -- COMMAND...
+        Runs COMMAND and waits until a menu item NAME takes the focus (a
+        context menu is a popup outside the application's tree).
+    atspi_client.py PID burst YEARS BULK_LINES
+        Until SIGTERM, takes the terminal's insertions while a run of YEARS
+        years pours out; then checks that the rows told are those of the first
+        frame (at most the table's first BULK_LINES) and of the final screen,
+        told once with the stop line: no screen passed on the way.
     atspi_client.py - follow FIRST MAX_INSERT
         Started before herd, as a screen reader already running: takes every
         text event of a terminal named Input/Output until SIGTERM, then checks
@@ -102,9 +120,10 @@ def check_text(pid, expected_file, at_top):
         fail("%d rows read, the console has %d" % (n, len(rows_exp)))
     caret = text.caretOffset
     if at_top:
-        if caret != -1:
-            fail("caret at %d, though its row is out of view" % caret)
-        print("text: the first %d of %d rows, no caret in view" % (n, len(rows_exp)))
+        if caret <= 0 or (caret < len(got) and got[caret] != "\n"):
+            fail("caret at %d, not at the end of a row scrolled into view" % caret)
+        print("text: the first %d of %d rows, the caret at the end of row %d"
+              % (n, len(rows_exp), got[:caret].count("\n") + 1))
         return
     row, start, end = text.getTextAtOffset(caret, pyatspi.TEXT_BOUNDARY_LINE_START)
     last_start = got.rfind("\n") + 1
@@ -275,6 +294,135 @@ def follow(first, max_insert):
              state["first"][:60], len(now), now[-60:]))
 
 
+def run_then(command, done, what):
+    """Runs COMMAND once the program has had time to learn of the listener,
+    and the loop until done() holds."""
+    def start():
+        subprocess.run(command, check=True)
+        return False
+
+    def poll():
+        if done():
+            pyatspi.Registry.stop()
+            return False
+        return True
+
+    def give_up():
+        pyatspi.Registry.stop()
+        return False
+
+    GLib.timeout_add(1000, start)
+    GLib.timeout_add(50, poll)
+    GLib.timeout_add_seconds(TIMEOUT_S, give_up)
+    pyatspi.Registry.start()
+    if not done():
+        fail("no %s within %d s" % (what, TIMEOUT_S))
+
+
+def check_scrolled(pid, first_row, command):
+    t = terminal(application(pid))
+    seen = {"last_insert": None, "caret": None}
+
+    def on_event(event):
+        if event.source != t or seen["caret"] is not None:
+            return
+        if event.type.startswith("object:text-changed:insert"):
+            seen["last_insert"] = (event.detail1, event.detail1 + event.detail2, event.any_data)
+        elif event.type.startswith("object:text-caret-moved") and seen["last_insert"] is not None:
+            seen["caret"] = event.detail1
+
+    pyatspi.Registry.registerEventListener(on_event, "object:text-changed:insert", "object:text-caret-moved")
+    run_then(command, lambda: seen["caret"] is not None, "caret move after an insertion")
+    begin, end, data = seen["last_insert"]
+    text, got = whole_text(t)
+    if end != seen["caret"] or text.caretOffset != seen["caret"]:
+        fail("the last insertion (%d..%d, %r) does not end at the caret (event %d, now %d)"
+             % (begin, end, data[-40:], seen["caret"], text.caretOffset))
+    if got.split("\n")[0] != first_row:
+        fail("the first row reads %r, not %r" % (got.split("\n")[0], first_row))
+    print("scrolled: %d characters inserted at %d, ending at the caret %d; first row %r"
+          % (end - begin, begin, end, first_row))
+
+
+def signal_stop():
+    import signal
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, lambda: pyatspi.Registry.stop() or False)
+
+
+def focus_trail(pid):
+    application(pid)
+    trail = []
+
+    def on_focus(event):
+        if event.detail1 and event.source is not None and event.source.get_process_id() == pid:
+            trail.append((event.source.getRole(), event.source.name))
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    signal_stop()
+    print("listening", flush=True)
+    pyatspi.Registry.start()
+    print("focus: " + ", ".join("%s %r" % (r.value_nick if hasattr(r, "value_nick") else r, n) for r, n in trail))
+    menus = [i for i, (r, _) in enumerate(trail) if r in (pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM,
+                                                            pyatspi.ROLE_RADIO_MENU_ITEM, pyatspi.ROLE_MENU)]
+    if not menus:
+        fail("no menu item took the focus")
+    after = trail[menus[-1] + 1:]
+    if not after:
+        fail("nothing took the focus after the menu")
+    for role, name in after:
+        if role != pyatspi.ROLE_TERMINAL or name != "Input/Output":
+            fail("after the menu the focus went to %s %r" % (role, name))
+    print("after the menu: the Input/Output terminal only (%d event(s))" % len(after))
+
+
+def check_menu_item(pid, name, command):
+    application(pid)
+    seen = []
+
+    def on_focus(event):
+        src = event.source
+        if event.detail1 and src is not None and src.get_process_id() == pid \
+                and src.getRole() == pyatspi.ROLE_MENU_ITEM and src.name == name:
+            seen.append(name)
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    run_then(command, lambda: bool(seen), "focus on menu item %r" % name)
+    print("menu item %r has the focus" % name)
+
+
+def burst(pid, years, bulk_lines):
+    t = terminal(application(pid))
+    told = []
+
+    def on_insert(event):
+        if event.source == t:
+            told.append(event.any_data or "")
+
+    pyatspi.Registry.registerEventListener(on_insert, "object:text-changed:insert")
+    signal_stop()
+    print("listening", flush=True)
+    pyatspi.Registry.start()
+    def years_of(text):
+        # A table row: four fields of 11 characters, the year first.
+        return [int(line[:11]) for line in text.split("\n")
+                if len(line) == 44 and line[:11].strip().isdigit()]
+
+    _, now = whole_text(t)
+    in_view = years_of(now)
+    if not in_view or in_view[-1] != years:
+        fail("the final screen does not end with year %d: %r" % (years, now[-80:]))
+    rows = [y for s in told for y in years_of(s)]
+    stale = [y for y in rows if y > bulk_lines and y < in_view[0]]
+    if stale:
+        fail("%d rows of screens passed on the way were told, years %d to %d" % (len(stale), stale[0], stale[-1]))
+    if rows.count(years) != 1 or sum(s.count(" STOP") for s in told) != 1:
+        fail("the last year told %d times and the stop line %d times, not once each"
+             % (rows.count(years), sum(s.count(" STOP") for s in told)))
+    print("%d insertions, %d table rows told: years %s and the final screen %d..%d, once, with the stop line"
+          % (len(told), len(rows), "up to %d" % max([y for y in rows if y <= bulk_lines] or [0]),
+             in_view[0], in_view[-1]))
+
+
 def main(argv):
     if len(argv) < 3:
         fail(__doc__)
@@ -289,6 +437,14 @@ def main(argv):
         check_insert(pid, argv[3], argv[5:])
     elif what == "about" and len(argv) == 3:
         check_about(pid)
+    elif what == "scrolled" and len(argv) > 5 and argv[4] == "--":
+        check_scrolled(pid, argv[3], argv[5:])
+    elif what == "focus-trail" and len(argv) == 3:
+        focus_trail(pid)
+    elif what == "menu-item" and len(argv) > 5 and argv[4] == "--":
+        check_menu_item(pid, argv[3], argv[5:])
+    elif what == "burst" and len(argv) == 5:
+        burst(pid, int(argv[3]), int(argv[4]))
     elif what == "listen" and len(argv) == 3:
         listen(pid)
     else:

@@ -41,3 +41,34 @@ atspi_cleanup() {
     (exit "$rc")
     e2e_cleanup
 }
+
+# listen_in_background NAME ARGS...: the client run with ARGS in the
+# background, its output in $E2E_WORK/NAME.log, from the moment it says it
+# listens; it ends with the test unless stop_listening ends it first.
+LISTENER_PID=""
+LISTENER_LOG=""
+listen_in_background() {
+    LISTENER_LOG="$E2E_WORK/$1.log"
+    shift
+    $client "$@" >"$LISTENER_LOG" 2>&1 &
+    LISTENER_PID=$!
+    ATSPI_ALSO_END=$LISTENER_PID
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    until grep -q listening "$LISTENER_LOG"; do
+        ((SECONDS < deadline)) || fail "the listener did not start: $(cat "$LISTENER_LOG")"
+        kill -0 "$LISTENER_PID" 2>/dev/null || fail "the listener ended: $(cat "$LISTENER_LOG")"
+        sleep 0.1
+    done
+}
+
+# stop_listening MESSAGE: the listener told to stop and what it found shown;
+# the test fails with MESSAGE when that does not hold.
+stop_listening() {
+    local status=0
+    kill -TERM "$LISTENER_PID"
+    wait "$LISTENER_PID" || status=$?
+    LISTENER_PID=""
+    ATSPI_ALSO_END=""
+    cat "$LISTENER_LOG"
+    [[ $status -eq 0 ]] || fail "$1"
+}

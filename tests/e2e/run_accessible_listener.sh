@@ -15,15 +15,7 @@ start_atspi
 herd_term=$(dirname "$HERD")/herd-term
 [[ -x $herd_term ]] || fail "no herd-term beside $HERD"
 
-$client - follow '  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN' 4096 >"$E2E_WORK/follow.log" 2>&1 &
-FOLLOW_PID=$!
-ATSPI_ALSO_END=$FOLLOW_PID
-deadline=$((SECONDS + E2E_TIMEOUT))
-until grep -q listening "$E2E_WORK/follow.log"; do
-    ((SECONDS < deadline)) || fail "the listener did not start: $(cat "$E2E_WORK/follow.log")"
-    kill -0 "$FOLLOW_PID" 2>/dev/null || fail "the listener ended: $(cat "$E2E_WORK/follow.log")"
-    sleep 0.1
-done
+listen_in_background follow - follow '  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN' 4096
 
 # No screen reader runs here, so Qt is told that one listens.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
@@ -31,12 +23,7 @@ start_herd
 type_answers 2 3 4 2 3 4 100000
 wait_idle
 
-kill -TERM "$FOLLOW_PID"
-follow_status=0
-wait "$FOLLOW_PID" || follow_status=$?
-FOLLOW_PID=""
-cat "$E2E_WORK/follow.log"
-[[ $follow_status -eq 0 ]] || fail "what the listener was told does not hold"
+stop_listening "what the listener was told does not hold"
 
 # The rows in view are the end of the run: the last years and the stop line,
 # as herd-term writes them for the same answers, and the fresh row.
