@@ -238,6 +238,11 @@ float HerdModel::birth_sum(bool& untrue) const
 
 void HerdModel::step_past_finite()
 {
+    // Once the herd is the NaN throughout, so is every later year, and
+    // next_herd already holds it from the year before: one NaN, so the same
+    // bits (see above).
+    if (herd_census_.nan == AGE_CLASSES && next_census_.nan == AGE_CLASSES)
+        return;
     const auto first_of = [this](auto pred) {
         std::int32_t s = 0;
         while (!pred(herd_[s]))
@@ -354,6 +359,12 @@ StepCounts HerdModel::count_herd(std::int32_t year)
     };
     const double founder = year < AGE_LIMIT ? 1.0 : 0.0;
     const bool next_finite = next_census_.nonfinite == 0;
+    if (next_census_.nan == AGE_CLASSES) {
+        // Every chain's last term is the NaN, which leaves it at -2147483648.
+        females_in_range_ = false;
+        males_in_range_ = false;
+        return {COUNT_OUT_OF_RANGE, COUNT_OUT_OF_RANGE, false};
+    }
 
     // A finite herd gives the term +0.0 at every age of weight 0, and adding
     // +0.0 changes no count: the males' chain need only cover the ages that
@@ -409,7 +420,9 @@ StepCounts HerdModel::count_herd_literal(std::int32_t year) const
 
 void HerdModel::advance_herd()
 {
-    std::copy(std::begin(next_herd_), std::end(next_herd_), std::begin(herd_));
+    // Two arrays of the one NaN are equal to the bit already.
+    if (!(herd_census_.nan == AGE_CLASSES && next_census_.nan == AGE_CLASSES))
+        std::copy(std::begin(next_herd_), std::end(next_herd_), std::begin(herd_));
     herd_untrue_ = next_untrue_;
     herd_census_ = next_census_;
 }

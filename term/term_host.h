@@ -70,6 +70,8 @@ public:
     bool wait_for_event() override { return false; }
     void console_changed(unsigned, int, int) override {}
     void line_shown(std::string_view line, Stream stream) override;
+    // Once out, a line is never shown again: nothing is kept.
+    bool shows_lines_again() const override { return false; }
     std::string clipboard_text() override { return {}; }
     void set_clipboard_text(std::string_view) override {}
     SaveAnswer ask_save_question() override { return SaveAnswer::no; }
