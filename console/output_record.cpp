@@ -169,23 +169,11 @@ char* decimal_text_before(char* end, std::int32_t v, int min_digits)
     return p;
 }
 
-void put_integer_field(Console& con, std::int32_t v, int width, int min_digits,
-                       OutputChannel::FieldMemo* memo = nullptr)
+// The field of `v` in the `w` bytes at `field` (w = width, at least 0);
+// min_digits at most INT32_TEXT_MAX - 1.
+void make_field(char* field, std::size_t w, std::int32_t v, int width, int min_digits,
+                OutputChannel::FieldMemo* memo)
 {
-    if (min_digits > INT32_TEXT_MAX - 1) {
-        put_long_integer_field(con, v, width, min_digits);
-        return;
-    }
-    // The number-text buffer is still taken at its first use, as every
-    // record writer takes it; the field itself is made in place.
-    ByteBuffer& num = ConsoleParts::output(con).number();
-    if (!num.allocated() && !num.reserve(NUMBER_TEXT_SIZE, NUMBER_TEXT_SIZE, NUMBER_TEXT_SIZE))
-        buffer_failed(con);
-    const std::size_t w = static_cast<std::size_t>(std::max(width, 0));
-    reserve_more(con, w);
-    ByteBuffer& rec = ConsoleParts::output(con).record();
-
-    char* const field = rec.extend(w);
     if (memo != nullptr && memo->width == width && memo->value == v && memo->min_digits == min_digits) {
         if (w == INT32_TEXT_MAX)
             std::memcpy(field, memo->text, INT32_TEXT_MAX);  // the table's width: copied inline
@@ -216,6 +204,53 @@ void put_integer_field(Console& con, std::int32_t v, int width, int min_digits,
         memo->min_digits = min_digits;
         std::memcpy(memo->text, field, w);
     }
+}
+
+// The number-text buffer is taken at its first use by every record writer,
+// also where the field is made in place.
+void take_number_buffer(Console& con)
+{
+    ByteBuffer& num = ConsoleParts::output(con).number();
+    if (!num.allocated() && !num.reserve(NUMBER_TEXT_SIZE, NUMBER_TEXT_SIZE, NUMBER_TEXT_SIZE))
+        buffer_failed(con);
+}
+
+void put_integer_field(Console& con, std::int32_t v, int width, int min_digits,
+                       OutputChannel::FieldMemo* memo = nullptr)
+{
+    if (min_digits > INT32_TEXT_MAX - 1) {
+        put_long_integer_field(con, v, width, min_digits);
+        return;
+    }
+    take_number_buffer(con);
+    const std::size_t w = static_cast<std::size_t>(std::max(width, 0));
+    reserve_more(con, w);
+    make_field(ConsoleParts::output(con).record().extend(w), w, v, width, min_digits, memo);
+}
+
+// A record of one pattern step that takes every value (the table's rows),
+// made in one piece where the record needs no more room than it has: the
+// same bytes and the same storage as field by field. False when not.
+bool put_single_record(Console& con, const PatternStep* steps, int step_count, const std::int32_t* values, int count)
+{
+    if (step_count != 2 || steps[0].kind != PatternStep::Kind::integer_field ||
+        steps[1].kind != PatternStep::Kind::end_of_pattern || steps[0].repeat != count || count < 1 ||
+        count > OutputChannel::MEMO_FIELDS || steps[0].width < 1 || steps[0].min_digits > INT32_TEXT_MAX - 1)
+        return false;
+    OutputChannel& out = ConsoleParts::output(con);
+    ByteBuffer& rec = out.record();
+    const std::size_t w = static_cast<std::size_t>(steps[0].width);
+    const std::size_t total = w * static_cast<std::size_t>(count) + 2;
+    if (rec.size() + total > rec.capacity())
+        return false;
+    take_number_buffer(con);
+    char* at = rec.extend(total);
+    for (int i = 0; i < count; ++i, at += w)
+        make_field(at, w, values[i], steps[0].width, steps[0].min_digits, &out.memo(i));
+    at[0] = '\r';
+    at[1] = '\n';
+    hand_over(con, rec.size(), /*add_terminator=*/false);
+    return true;
 }
 
 int read_number(std::string_view s, std::size_t& i)
@@ -324,6 +359,8 @@ void write_with_pattern(Console& con, const EditPattern& pattern, const std::int
     });
 
     begin_record(con);
+    if (put_single_record(con, steps, step_count, values, count))
+        return;
     int next = 0;
     for (int k = 0; k < step_count; ++k) {
         const PatternStep& s = steps[k];

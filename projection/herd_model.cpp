@@ -143,7 +143,9 @@ StepCounts HerdModel::project_step_dense(std::int32_t year)
     if (herd_finite)
         birth_sum(births_untrue);
     track_exactness(herd_finite, births_untrue);
-    return report(year, count_herd_literal(year));
+    StepCounts counts = count_herd_literal(year);
+    report(year, counts);
+    return counts;
 }
 
 // Why project_step gives the dense product's bits
@@ -211,7 +213,10 @@ StepCounts HerdModel::project_step(std::int32_t year)
         step_past_finite();
     }
     track_exactness(herd_finite, births_untrue);
-    return report(year, count_herd(year));
+    StepCounts counts;
+    count_herd(year, counts);
+    report(year, counts);
+    return counts;
 }
 
 float HerdModel::birth_sum(bool& untrue) const
@@ -289,12 +294,11 @@ void HerdModel::track_exactness(bool herd_finite, bool births_untrue)
     next_untrue_[0] = births_untrue || (herd_untrue_ & birth_ages_).any();
 }
 
-StepCounts HerdModel::report(std::int32_t year, StepCounts counts)
+void HerdModel::report(std::int32_t year, StepCounts& counts)
 {
     counts.exact = counts.exact && next_untrue_.none();
     if (!counts.exact && first_untrue_year_ == 0)
         first_untrue_year_ = year;
-    return counts;
 }
 
 namespace {
@@ -349,7 +353,7 @@ double plain_sum(std::int32_t first, std::int32_t n, Term term)
 
 }  // namespace
 
-StepCounts HerdModel::count_herd(std::int32_t year)
+void HerdModel::count_herd(std::int32_t year, StepCounts& counts)
 {
     static_assert(AGE_LIMIT % 4 == 0 && AGE_CLASSES % 4 == 0);
     const auto value = [this](std::int32_t a) { return next_herd_[a]; };
@@ -363,7 +367,8 @@ StepCounts HerdModel::count_herd(std::int32_t year)
         // Every chain's last term is the NaN, which leaves it at -2147483648.
         females_in_range_ = false;
         males_in_range_ = false;
-        return {COUNT_OUT_OF_RANGE, COUNT_OUT_OF_RANGE, false};
+        counts = {COUNT_OUT_OF_RANGE, COUNT_OUT_OF_RANGE, false};
+        return;
     }
 
     // A finite herd gives the term +0.0 at every age of weight 0, and adding
@@ -393,7 +398,7 @@ StepCounts HerdModel::count_herd(std::int32_t year)
 
     females_in_range_ = females.in_range;
     males_in_range_ = males.in_range;
-    return {females.count, males.count, females.in_range && males.in_range};
+    counts = {females.count, males.count, females.in_range && males.in_range};
 }
 
 StepCounts HerdModel::count_herd_literal(std::int32_t year) const
