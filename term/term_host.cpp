@@ -12,8 +12,20 @@ namespace herd {
 namespace {
 
 volatile std::sig_atomic_t terminate_requested = 0;
+// Set while a line is read: everything written before is out by then, so
+// the signal may take its course at once, and a signal that comes just
+// before the read blocks cannot be missed by it.
+volatile std::sig_atomic_t reading_input = 0;
 
-extern "C" void note_terminate(int) { terminate_requested = 1; }
+extern "C" void note_terminate(int)
+{
+    terminate_requested = 1;
+    if (reading_input) {
+        // Delivered, with its default action, once this handler returns.
+        std::signal(SIGTERM, SIG_DFL);
+        std::raise(SIGTERM);
+    }
+}
 
 // Without SA_RESTART: a read that waits for a line comes back, so a process
 // waiting for input ends too.
@@ -193,6 +205,12 @@ int StreamLineSource::next_line(char* buffer, int room)
     // length costs no more memory than they do: the rest is read and dropped.
     if (before_read_)
         before_read_();
+    struct Reading {
+        Reading() { reading_input = 1; }
+        ~Reading() { reading_input = 0; }
+    } reading;
+    if (terminate_requested)
+        std::raise(SIGTERM);
     int n = 0;
     bool any = false;
     for (;;) {
