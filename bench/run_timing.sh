@@ -140,7 +140,7 @@ busy_ns() {
 QUIET_NS=200000
 # time_case STEPS: both programs on the same answers, RUNS times each.
 time_case() {
-    local steps=$1 i start last now now_ns last_change deadline saved term_out
+    local steps=$1 i start last now now_ns last_change deadline saved term_out transcript_md5=""
     local -a term_times herd_times
     term_out="$E2E_WORK/term.txt"
     printf '%s\n' $answers $steps | "$herd_term" 2>&1 | tail -n 40000 >"$term_out"
@@ -176,6 +176,7 @@ time_case() {
         saved="$E2E_WORK/run-$steps-$i.txt"
         save_to "$saved"
         [[ $HERD_STATUS -eq 0 ]] || fail "herd ended with status $HERD_STATUS"
+        transcript_md5=$(md5sum <"$saved" | cut -c1-32)
         if [[ $(head -c 3 "$saved") != "  M" ]]; then
             # The store overflowed: it holds herd-term's last lines only.
             if ! diff -q <(tr -d '\r' <"$saved") <(tail -n "$(wc -l <"$saved")" "$term_out") >/dev/null; then
@@ -193,6 +194,7 @@ time_case() {
     echo "$steps-year run, $runs pairs (seconds):"
     echo "  herd-term, whole process, output to /dev/null: ${term_times[*]}"
     echo "  herd under $display_name, last Enter to stop line drawn: ${herd_times[*]}"
+    echo "  the window's transcript (md5, last run): $transcript_md5"
     echo "  window/terminal ratio per pair: ${ratios[*]}"
     echo "  window/terminal ratio: min $(tr ' ' '\n' <<<"${ratios[*]}" | sort -g | head -n 1)," \
         "median $(median "${ratios[*]}"), max $(tr ' ' '\n' <<<"${ratios[*]}" | sort -g | tail -n 1)"
