@@ -5,12 +5,13 @@
 # of the machine costs both alike. Printed: each pair's times and ratio, and
 # the ratios' minimum, median and maximum.
 #
-#   bench/term_floor.sh [BUILD_DIR]   (default: build; HERD_FLOOR_PAIRS pairs, 11 by default)
+#   bench/term_floor.sh [BUILD_DIR [HERD_TERM]]   (default: build and its herd-term;
+#                                                 HERD_FLOOR_PAIRS pairs, 11 by default)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
-herd_term=$build/herd-term
+herd_term=${2:-$build/herd-term}
 floor=$build/bench/floor_rows
 pairs=${HERD_FLOOR_PAIRS:-11}
 for f in "$herd_term" "$floor"; do
