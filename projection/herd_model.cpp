@@ -4,6 +4,8 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -34,6 +36,20 @@ constexpr double COUNT_MIN = -2147483648.0;
 // Whether big + small (finite, 0 <= small <= big) is exact in double: with
 // the larger operand first, Fast2Sum's error term is exact.
 inline bool exact_in_double(double big, double small, double sum) { return sum - big == small; }
+
+// The counts as handed back, both counts put together in one register
+// first: GCC otherwise stores them apart and loads them as one, a stall that
+// costs more than an all-NaN year's arithmetic.
+inline StepCounts returned(const StepCounts& counts)
+{
+    static_assert(offsetof(StepCounts, males) == sizeof(std::int32_t));
+    const std::uint64_t both = static_cast<std::uint32_t>(counts.females) |
+                               static_cast<std::uint64_t>(static_cast<std::uint32_t>(counts.males)) << 32;
+    StepCounts r;
+    std::memcpy(static_cast<void*>(&r), &both, sizeof both);
+    r.exact = counts.exact;
+    return r;
+}
 
 inline float add_one(float weight) { return static_cast<float>(static_cast<double>(weight) + 1.0); }
 inline float subtract_one(float weight) { return static_cast<float>(static_cast<double>(weight) - 1.0); }
@@ -216,7 +232,7 @@ StepCounts HerdModel::project_step(std::int32_t year)
     StepCounts counts;
     count_herd(year, counts);
     report(year, counts);
-    return counts;
+    return returned(counts);
 }
 
 float HerdModel::birth_sum(bool& untrue) const
