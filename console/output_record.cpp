@@ -245,8 +245,18 @@ bool put_single_record(Console& con, const PatternStep* steps, int step_count, c
         return false;
     take_number_buffer(con);
     char* at = rec.extend(total);
-    for (int i = 0; i < count; ++i, at += w)
-        make_field(at, w, values[i], steps[0].width, steps[0].min_digits, &out.memo(i));
+    static_assert(sizeof OutputChannel::FieldMemo{}.text >= INT32_TEXT_MAX);
+    const int width = steps[0].width;
+    const int min_digits = steps[0].min_digits;
+    for (int i = 0; i < count; ++i, at += w) {
+        // A field as it was in the row before is copied here, in line: the
+        // columns of a herd that has left the range repeat year after year.
+        const OutputChannel::FieldMemo& memo = out.memo(i);
+        if (w == INT32_TEXT_MAX && memo.width == width && memo.value == values[i] && memo.min_digits == min_digits)
+            std::memcpy(at, memo.text, INT32_TEXT_MAX);
+        else
+            make_field(at, w, values[i], width, min_digits, &out.memo(i));
+    }
     at[0] = '\r';
     at[1] = '\n';
     hand_over(con, rec.size(), /*add_terminator=*/false);
