@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -138,9 +139,19 @@ TEST(TermStreams, SigtermInATableIntoAFileEndsOnAWholeRow)
     ::close(answers[1]);
 
     // Some blocks into the table: the file is growing while it is cut short.
+    // Each block written is an event to wait for.
     struct stat st {};
-    for (int i = 0; i < 20000 && (::stat(path.c_str(), &st) != 0 || st.st_size < 1 << 20); ++i)
-        ::usleep(1000);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_MODIFY), 0);
+    while (::stat(path.c_str(), &st) == 0 && st.st_size < 1 << 20) {
+        pollfd p{watch, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0)
+            break;
+        char events[4096];
+        [[maybe_unused]] const ssize_t n = ::read(watch, events, sizeof events);
+    }
+    ::close(watch);
     ASSERT_GE(st.st_size, 1 << 20) << "the table never got going";
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     int raw = 0;
