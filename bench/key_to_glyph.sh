@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Key to glyph on the screen: herd at its first prompt, and xterm showing
-# herd-term at the same prompt for comparison, on one private X server.
+# Key to glyph on the screen: herd at its first prompt, on a short answer and
+# at the end of one longer than the view, and xterm showing herd-term at the
+# same prompt for comparison, on one private X server.
 #
 #   bench/key_to_glyph.sh [BUILD_DIR]   (default: build; needs HERD_BENCHMARKS=ON
 #                                        and the XTest development files;
@@ -31,7 +32,19 @@ focus "$FRAME"
 wait_idle
 echo "herd:"
 DISPLAY=$E2E_DISPLAY "$timing" keys "$FRAME" "$count" | sed 's/^/  /'
-kill "$HERD_PID" 2>/dev/null || true
+kill -KILL "$HERD_PID" 2>/dev/null || true  # a close would ask to save
+wait "$HERD_PID" 2>/dev/null || true
+HERD_PID=""
+
+# The same key at the end of an answer longer than the view: each key
+# scrolls the view sideways by a column, and Backspace scrolls it back.
+start_herd
+focus "$FRAME"
+xdo type --delay 5 "$(printf '%0200d' 0)"
+wait_idle
+echo "herd, at the end of a 200-character answer (the view scrolled sideways):"
+DISPLAY=$E2E_DISPLAY "$timing" keys "$FRAME" "$count" | sed 's/^/  /'
+kill -KILL "$HERD_PID" 2>/dev/null || true  # a close would ask to save
 wait "$HERD_PID" 2>/dev/null || true
 HERD_PID=""
 

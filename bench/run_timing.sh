@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Wall time of a 5,000-year and a 1,000,000-year run, in the window and on
-# standard streams, side by side, with the window/terminal ratio of medians.
+# standard streams, in pairs (herd-term, then the window), with each pair's
+# window/terminal ratio and the ratios' minimum, median and maximum.
 #
 #   bench/run_timing.sh [HERD [HERD_TERM]]   (default: build/herd, herd-term)
-#   HERD_TIMING_RUNS=N   runs of each program per case (3)
+#   HERD_TIMING_RUNS=N   pairs per case (5)
 #   HERD_TIMING_STEPS="5000 1000000"   the cases
 #   HERD_TIMING_ARGS="--chart"   options for herd (none)
 #   HERD_TIMING_WAYLAND=1   herd under a headless sway instead of Xvfb
@@ -41,7 +42,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 herd=${1:-$root/build/herd}
 herd_term=${2:-$(dirname "$herd")/herd-term}
 cases=${HERD_TIMING_STEPS:-5000 1000000}
-runs=${HERD_TIMING_RUNS:-3}
+runs=${HERD_TIMING_RUNS:-5}
 answers="2 3 4 2 3 4"
 read -r -a herd_args <<<"${HERD_TIMING_ARGS:-}"
 
@@ -125,10 +126,6 @@ median() {
     tr ' ' '\n' <<<"$1" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-ratio_of_medians() {
-    awk -v a="$(median "$1")" -v b="$(median "$2")" 'BEGIN { printf "%.3f", a / b }'
-}
-
 busy_ns() {
     local sum=0 f ns rest
     local -a files=(/proc/"$HERD_PID"/task/"$HERD_PID"/schedstat)
@@ -143,21 +140,19 @@ busy_ns() {
 QUIET_NS=200000
 # time_case STEPS: both programs on the same answers, RUNS times each.
 time_case() {
-    local steps=$1 i start last now now_ns last_change deadline saved term_out
+    local steps=$1 i start last now now_ns last_change deadline saved term_out transcript_md5=""
     local -a term_times herd_times
     term_out="$E2E_WORK/term.txt"
     printf '%s\n' $answers $steps | "$herd_term" 2>&1 | tail -n 40000 >"$term_out"
     [[ $(tail -n 1 "$term_out") == " STOP  " ]] || fail "herd-term's output does not end with the stop line"
-    term_times=()
+    term_times=() herd_times=() ratios=()
     for ((i = 0; i < runs; i++)); do
+        # herd-term's run of the pair just before the window's: the window
+        # waits for its typed answers in between, so the two do not overlap.
+        start_typed "$steps"
         start=$EPOCHREALTIME
         printf '%s\n' $answers $steps | "$herd_term" >/dev/null 2>&1
         term_times+=("$(seconds_between "$start" "$EPOCHREALTIME")")
-    done
-
-    herd_times=()
-    for ((i = 0; i < runs; i++)); do
-        start_typed "$steps"
 
         last=$(busy_ns)
         press_enter
@@ -176,10 +171,12 @@ time_case() {
             ((SECONDS < deadline)) || fail "herd was still busy after ${E2E_TIMEOUT}s"
         done
         herd_times+=("$(seconds_between "$start" "$last_change")")
+        ratios+=("$(awk -v h="${herd_times[i]}" -v t="${term_times[i]}" 'BEGIN { printf "%.3f", h / t }')")
 
         saved="$E2E_WORK/run-$steps-$i.txt"
         save_to "$saved"
         [[ $HERD_STATUS -eq 0 ]] || fail "herd ended with status $HERD_STATUS"
+        transcript_md5=$(md5sum <"$saved" | cut -c1-32)
         if [[ $(head -c 3 "$saved") != "  M" ]]; then
             # The store overflowed: it holds herd-term's last lines only.
             if ! diff -q <(tr -d '\r' <"$saved") <(tail -n "$(wc -l <"$saved")" "$term_out") >/dev/null; then
@@ -194,10 +191,13 @@ time_case() {
         fi
     done
 
-    echo "$steps-year run, $runs runs each (seconds):"
+    echo "$steps-year run, $runs pairs (seconds):"
     echo "  herd-term, whole process, output to /dev/null: ${term_times[*]}"
     echo "  herd under $display_name, last Enter to stop line drawn: ${herd_times[*]}"
-    echo "  window/terminal ratio of medians: $(ratio_of_medians "${herd_times[*]}" "${term_times[*]}")"
+    echo "  the window's transcript (md5, last run): $transcript_md5"
+    echo "  window/terminal ratio per pair: ${ratios[*]}"
+    echo "  window/terminal ratio: min $(tr ' ' '\n' <<<"${ratios[*]}" | sort -g | head -n 1)," \
+        "median $(median "${ratios[*]}"), max $(tr ' ' '\n' <<<"${ratios[*]}" | sort -g | tail -n 1)"
 }
 
 for steps in $cases; do time_case "$steps"; done

@@ -91,3 +91,19 @@ echo "  trivial window: ${trivial_shown[*]}"
 echo "medians:"
 report "$runs" "first painted frame" "${herd_frame[@]}" "${trivial_frame[@]}"
 report "$runs" "on screen          " "${herd_shown[@]}" "${trivial_shown[@]}"
+
+# pair_ratios N WHAT HERD... TRIVIAL...: herd / trivial window run by run (the
+# two runs of a pair follow each other), their minimum, median and maximum.
+pair_ratios() {
+    local n=$1 what=$2
+    shift 2
+    local -a h=("${@:1:$n}") t=("${@:$((n + 1))}")
+    for ((i = 0; i < n; i++)); do
+        awk -v h="${h[i]}" -v t="${t[i]}" 'BEGIN { printf "%.3f\n", h / t }'
+    done | sort -g | awk -v what="$what" '{ v[NR] = $1 } END {
+        m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        printf "  %s: min %.2f, median %.2f, max %.2f\n", what, v[1], m, v[NR] }'
+}
+echo "herd / trivial window, pair by pair:"
+pair_ratios "$runs" "first painted frame" "${herd_frame[@]}" "${trivial_frame[@]}"
+pair_ratios "$runs" "on screen          " "${herd_shown[@]}" "${trivial_shown[@]}"

@@ -64,6 +64,13 @@ public:
     void clear() { size_ = 0; }
     // Callers reserve first; these never allocate.
     void push_back(char c) { data_[size_++] = c; }
+    // `n` more bytes at the end, for the caller to fill.
+    char* extend(std::size_t n)
+    {
+        char* at = data_ + size_;
+        size_ += n;
+        return at;
+    }
     void append(const char* s, std::size_t n)
     {
         if (n != 0)

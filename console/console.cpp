@@ -17,7 +17,8 @@ int Console::console_write(const char* text, int length, Stream stream)
         line.remove_suffix(1);
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    entry_.add_line(line);
+    if (keeps_lines_)
+        entry_.add_line(line);
     transcript_.mark_changed();
     host_.line_shown(line, stream);
     host_.attend_to_events();
@@ -32,7 +33,8 @@ int Console::console_read_line(char* buffer)
     if (!source_->typed_in_console()) {
         // The line joins the store as if it had been typed in the window.
         const std::string_view typed(buffer, static_cast<std::size_t>(n));
-        entry_.add_line(typed);
+        if (keeps_lines_)
+            entry_.add_line(typed);
         if (!typed.empty())
             transcript_.mark_changed();
     }

@@ -46,7 +46,7 @@ public:
     static constexpr int READ_ROOM = herd::READ_ROOM;  // console_read_line delivery
     static constexpr int PASTE_LIMIT = LineEntry::PASTE_LIMIT;
 
-    explicit Console(ConsoleHost& host) : host_(host) {}
+    explicit Console(ConsoleHost& host) : host_(host), keeps_lines_(host.shows_lines_again()) {}
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
@@ -133,6 +133,8 @@ private:
     WaitForEnter window_source_{entry_, store_, host_};
     LineSource* source_ = &window_source_;
 
+    // Whether written and read lines join the store (see ConsoleHost).
+    const bool keeps_lines_;
     bool run_finished_ = false;
     bool close_confirmed_ = false;
     bool asking_close_ = false;  // confirm_close is putting its question

@@ -44,6 +44,9 @@ public:
     // A line has entered the store through console_write. Only hosts that show
     // lines somewhere besides the store (the terminal) need this.
     virtual void line_shown(std::string_view /*line*/, Stream /*stream*/) {}
+    // False for a host that never shows a line again once line_shown has
+    // passed it on (the terminal): the console then keeps no lines for it.
+    virtual bool shows_lines_again() const { return true; }
 
     virtual std::string clipboard_text() = 0;
     virtual void set_clipboard_text(std::string_view text) = 0;

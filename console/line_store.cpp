@@ -32,7 +32,7 @@ std::string_view LineStore::line(int i) const
 
 void LineStore::drop_oldest()
 {
-    head_ = (head_ + 1) % LINE_CAPACITY;
+    head_ = wrap(head_ + 1);
     --count_;
     ++dropped_;
 }
@@ -59,7 +59,7 @@ int LineStore::append(std::string_view text)
     make_tail_room(n);
     if (n != 0)
         std::memcpy(chars_.get() + (end_ - base_), text.data(), static_cast<std::size_t>(n));
-    lines_[(head_ + count_) % LINE_CAPACITY] = Entry{end_, n};
+    lines_[wrap(head_ + count_)] = Entry{end_, n};
     ++count_;
     end_ += n;
     widest_ = std::max(widest_, n);

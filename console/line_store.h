@@ -54,8 +54,10 @@ private:
     };
 
     std::int64_t first_start() const { return count_ == 0 ? end_ : lines_[head_].start; }
-    Entry& entry(int i) { return lines_[(head_ + i) % LINE_CAPACITY]; }
-    const Entry& entry(int i) const { return lines_[(head_ + i) % LINE_CAPACITY]; }
+    // Ring positions without a division: both terms are below LINE_CAPACITY.
+    static int wrap(int i) { return i >= LINE_CAPACITY ? i - LINE_CAPACITY : i; }
+    Entry& entry(int i) { return lines_[wrap(head_ + i)]; }
+    const Entry& entry(int i) const { return lines_[wrap(head_ + i)]; }
     void drop_oldest();
     // Room for `n` more bytes at the end of the window.
     void make_tail_room(int n);

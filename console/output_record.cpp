@@ -75,6 +75,12 @@ void hand_over(Console& con, std::size_t length, bool add_terminator)
     static constexpr char TERMINATOR[] = {'\r', '\n'};
     const std::size_t total = length + (add_terminator ? 2 : 0);
     char* transfer = ConsoleParts::output(con).transfer();
+    if (!add_terminator && total <= OutputChannel::TRANSFER_SIZE) {
+        // Every record this program writes: one write.
+        std::memcpy(transfer, data, total);
+        con.console_write(transfer, static_cast<int>(total));
+        return;
+    }
     for (std::size_t pos = 0; pos < total;) {
         const std::size_t chunk = std::min<std::size_t>(OutputChannel::TRANSFER_SIZE, total - pos);
         const std::size_t from_record = pos < length ? std::min(chunk, length - pos) : 0;
@@ -103,7 +109,20 @@ void begin_record(Console& con)
     ConsoleParts::output(con).record().clear();
 }
 
-void put_integer_field(Console& con, std::int32_t v, int width, int min_digits)
+// Callers have reserved the room.
+void put_blanks(ByteBuffer& rec, int pad)
+{
+    static constexpr char BLANKS[] = "                                ";
+    while (pad > 0) {
+        const int run = std::min(pad, static_cast<int>(sizeof BLANKS - 1));
+        rec.append(BLANKS, static_cast<std::size_t>(run));
+        pad -= run;
+    }
+}
+
+// A field with more digits than any int32 has, made through the number-text
+// buffer.
+void put_long_integer_field(Console& con, std::int32_t v, int width, int min_digits)
 {
     const int n = number_text(con, v, min_digits);
     const std::size_t w = static_cast<std::size_t>(std::max(width, 0));
@@ -114,13 +133,134 @@ void put_integer_field(Console& con, std::int32_t v, int width, int min_digits)
             rec.push_back('*');
         return;
     }
-    static constexpr char BLANKS[] = "                                ";
-    for (int pad = width - n; pad > 0;) {
-        const int run = std::min(pad, static_cast<int>(sizeof BLANKS - 1));
-        rec.append(BLANKS, static_cast<std::size_t>(run));
-        pad -= run;
-    }
+    put_blanks(rec, width - n);
     rec.append(ConsoleParts::output(con).number().data(), static_cast<std::size_t>(n));
+}
+
+// The longest decimal text of an int32 with a sign: "-2147483648".
+constexpr int INT32_TEXT_MAX = 11;
+
+// The decimal text of `v` ending just before `end`, two digits at a time
+// (the table's fields are mostly ten digits); returns where it begins. Room
+// for INT32_TEXT_MAX characters before `end`; min_digits at most one less.
+char* decimal_text_before(char* end, std::int32_t v, int min_digits)
+{
+    static constexpr char PAIRS[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
+    std::uint32_t m = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+    char* p = end;
+    while (m >= 100) {
+        const std::uint32_t pair = (m % 100) * 2;
+        m /= 100;
+        *--p = PAIRS[pair + 1];
+        *--p = PAIRS[pair];
+    }
+    if (m >= 10) {
+        *--p = PAIRS[m * 2 + 1];
+        *--p = PAIRS[m * 2];
+    } else {
+        *--p = static_cast<char>('0' + m);
+    }
+    while (end - p < min_digits)
+        *--p = '0';
+    if (v < 0)
+        *--p = '-';
+    return p;
+}
+
+// The field of `v` in the `w` bytes at `field` (w = width, at least 0);
+// min_digits at most INT32_TEXT_MAX - 1.
+void make_field(char* field, std::size_t w, std::int32_t v, int width, int min_digits,
+                OutputChannel::FieldMemo* memo)
+{
+    if (memo != nullptr && memo->width == width && memo->value == v && memo->min_digits == min_digits) {
+        if (w == INT32_TEXT_MAX)
+            std::memcpy(field, memo->text, INT32_TEXT_MAX);  // the table's width: copied inline
+        else
+            std::memcpy(field, memo->text, w);
+        return;
+    }
+    if (width < INT32_TEXT_MAX) {
+        // A field a text might not fit: made aside, then placed.
+        char text[INT32_TEXT_MAX + 1];
+        const int n = static_cast<int>(decimal_text_before(text + sizeof text, v, min_digits) - text);
+        const int length = static_cast<int>(sizeof text) - n;
+        if (length > width) {
+            std::memset(field, '*', w);
+            return;
+        }
+        std::memset(field, ' ', w - static_cast<std::size_t>(length));
+        std::memcpy(field + (w - static_cast<std::size_t>(length)), text + n, static_cast<std::size_t>(length));
+        return;
+    }
+    // Every text fits: made in place from the field's last column, the
+    // blanks in front of it after.
+    char* const first = decimal_text_before(field + w, v, min_digits);
+    std::memset(field, ' ', static_cast<std::size_t>(first - field));
+    if (memo != nullptr && w <= sizeof memo->text) {
+        memo->value = v;
+        memo->width = width;
+        memo->min_digits = min_digits;
+        std::memcpy(memo->text, field, w);
+    }
+}
+
+// The number-text buffer is taken at its first use by every record writer,
+// also where the field is made in place.
+void take_number_buffer(Console& con)
+{
+    ByteBuffer& num = ConsoleParts::output(con).number();
+    if (!num.allocated() && !num.reserve(NUMBER_TEXT_SIZE, NUMBER_TEXT_SIZE, NUMBER_TEXT_SIZE))
+        buffer_failed(con);
+}
+
+void put_integer_field(Console& con, std::int32_t v, int width, int min_digits,
+                       OutputChannel::FieldMemo* memo = nullptr)
+{
+    if (min_digits > INT32_TEXT_MAX - 1) {
+        put_long_integer_field(con, v, width, min_digits);
+        return;
+    }
+    take_number_buffer(con);
+    const std::size_t w = static_cast<std::size_t>(std::max(width, 0));
+    reserve_more(con, w);
+    make_field(ConsoleParts::output(con).record().extend(w), w, v, width, min_digits, memo);
+}
+
+// A record of one pattern step that takes every value (the table's rows),
+// made in one piece where the record needs no more room than it has: the
+// same bytes and the same storage as field by field. False when not.
+bool put_single_record(Console& con, const PatternStep* steps, int step_count, const std::int32_t* values, int count)
+{
+    if (step_count != 2 || steps[0].kind != PatternStep::Kind::integer_field ||
+        steps[1].kind != PatternStep::Kind::end_of_pattern || steps[0].repeat != count || count < 1 ||
+        count > OutputChannel::MEMO_FIELDS || steps[0].width < 1 || steps[0].min_digits > INT32_TEXT_MAX - 1)
+        return false;
+    OutputChannel& out = ConsoleParts::output(con);
+    ByteBuffer& rec = out.record();
+    const std::size_t w = static_cast<std::size_t>(steps[0].width);
+    const std::size_t total = w * static_cast<std::size_t>(count) + 2;
+    if (rec.size() + total > rec.capacity())
+        return false;
+    take_number_buffer(con);
+    char* at = rec.extend(total);
+    static_assert(sizeof OutputChannel::FieldMemo{}.text >= INT32_TEXT_MAX);
+    const int width = steps[0].width;
+    const int min_digits = steps[0].min_digits;
+    for (int i = 0; i < count; ++i, at += w) {
+        // A field as it was in the row before is copied here, in line: the
+        // columns of a herd that has left the range repeat year after year.
+        const OutputChannel::FieldMemo& memo = out.memo(i);
+        if (w == INT32_TEXT_MAX && memo.width == width && memo.value == values[i] && memo.min_digits == min_digits)
+            std::memcpy(at, memo.text, INT32_TEXT_MAX);
+        else
+            make_field(at, w, values[i], width, min_digits, &out.memo(i));
+    }
+    at[0] = '\r';
+    at[1] = '\n';
+    hand_over(con, rec.size(), /*add_terminator=*/false);
+    return true;
 }
 
 int read_number(std::string_view s, std::size_t& i)
@@ -229,12 +369,17 @@ void write_with_pattern(Console& con, const EditPattern& pattern, const std::int
     });
 
     begin_record(con);
+    if (put_single_record(con, steps, step_count, values, count))
+        return;
     int next = 0;
     for (int k = 0; k < step_count; ++k) {
         const PatternStep& s = steps[k];
         if (s.kind == PatternStep::Kind::integer_field) {
-            for (int r = 0; r < s.repeat && next < count; ++r)
-                put_integer_field(con, values[next++], s.width, s.min_digits);
+            for (int r = 0; r < s.repeat && next < count; ++r, ++next) {
+                OutputChannel::FieldMemo* memo =
+                    next < OutputChannel::MEMO_FIELDS ? &ConsoleParts::output(con).memo(next) : nullptr;
+                put_integer_field(con, values[next], s.width, s.min_digits, memo);
+            }
             if (next == count)
                 break;
         } else {

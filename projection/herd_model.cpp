@@ -6,6 +6,8 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -36,6 +38,20 @@ constexpr double COUNT_MIN = -2147483648.0;
 // Whether big + small (finite, 0 <= small <= big) is exact in double: with
 // the larger operand first, Fast2Sum's error term is exact.
 inline bool exact_in_double(double big, double small, double sum) { return sum - big == small; }
+
+// The counts as handed back, both counts put together in one register
+// first: GCC otherwise stores them apart and loads them as one, a stall that
+// costs more than an all-NaN year's arithmetic.
+inline StepCounts returned(const StepCounts& counts)
+{
+    static_assert(offsetof(StepCounts, males) == sizeof(std::int32_t));
+    const std::uint64_t both = static_cast<std::uint32_t>(counts.females) |
+                               static_cast<std::uint64_t>(static_cast<std::uint32_t>(counts.males)) << 32;
+    StepCounts r;
+    std::memcpy(static_cast<void*>(&r), &both, sizeof both);
+    r.exact = counts.exact;
+    return r;
+}
 
 inline float add_one(float weight) { return static_cast<float>(static_cast<double>(weight) + 1.0); }
 inline float subtract_one(float weight) { return static_cast<float>(static_cast<double>(weight) - 1.0); }
@@ -145,7 +161,9 @@ StepCounts HerdModel::project_step_dense(std::int32_t year)
     if (herd_finite)
         birth_sum(births_untrue);
     track_exactness(herd_finite, births_untrue);
-    return report(year, count_herd_literal(year));
+    StepCounts counts = count_herd_literal(year);
+    report(year, counts);
+    return counts;
 }
 
 // Why project_step gives the dense product's bits
@@ -213,7 +231,10 @@ StepCounts HerdModel::project_step(std::int32_t year)
         step_past_finite();
     }
     track_exactness(herd_finite, births_untrue);
-    return report(year, count_herd(year));
+    StepCounts counts;
+    count_herd(year, counts);
+    report(year, counts);
+    return returned(counts);
 }
 
 float HerdModel::birth_sum(bool& untrue) const
@@ -240,6 +261,11 @@ float HerdModel::birth_sum(bool& untrue) const
 
 void HerdModel::step_past_finite()
 {
+    // Once the herd is the NaN throughout, so is every later year, and
+    // next_herd already holds it from the year before: one NaN, so the same
+    // bits (see above).
+    if (herd_census_.nan == AGE_CLASSES && next_census_.nan == AGE_CLASSES)
+        return;
     const auto first_of = [this](auto pred) {
         std::int32_t s = 0;
         while (!pred(herd_[s]))
@@ -286,13 +312,12 @@ void HerdModel::track_exactness(bool herd_finite, bool births_untrue)
     next_untrue_[0] = births_untrue || (herd_untrue_ & birth_ages_).any();
 }
 
-StepCounts HerdModel::report(std::int32_t year, StepCounts counts)
+void HerdModel::report(std::int32_t year, StepCounts& counts)
 {
     counts.exact = row_is_true(counts.exact && next_untrue_.none(), counts.females, counts.males,
                                table_total(counts.females, counts.males));
     if (!counts.exact && first_untrue_year_ == 0)
         first_untrue_year_ = year;
-    return counts;
 }
 
 namespace {
@@ -347,7 +372,7 @@ double plain_sum(std::int32_t first, std::int32_t n, Term term)
 
 }  // namespace
 
-StepCounts HerdModel::count_herd(std::int32_t year)
+void HerdModel::count_herd(std::int32_t year, StepCounts& counts)
 {
     static_assert(AGE_LIMIT % 4 == 0 && AGE_CLASSES % 4 == 0);
     const auto value = [this](std::int32_t a) { return next_herd_[a]; };
@@ -357,6 +382,13 @@ StepCounts HerdModel::count_herd(std::int32_t year)
     };
     const double founder = year < AGE_LIMIT ? 1.0 : 0.0;
     const bool next_finite = next_census_.nonfinite == 0;
+    if (next_census_.nan == AGE_CLASSES) {
+        // Every chain's last term is the NaN, which leaves it at -2147483648.
+        females_in_range_ = false;
+        males_in_range_ = false;
+        counts = {COUNT_OUT_OF_RANGE, COUNT_OUT_OF_RANGE, false};
+        return;
+    }
 
     // A finite herd gives the term +0.0 at every age of weight 0, and adding
     // +0.0 changes no count: the males' chain need only cover the ages that
@@ -385,7 +417,7 @@ StepCounts HerdModel::count_herd(std::int32_t year)
 
     females_in_range_ = females.in_range;
     males_in_range_ = males.in_range;
-    return {females.count, males.count, females.in_range && males.in_range};
+    counts = {females.count, males.count, females.in_range && males.in_range};
 }
 
 StepCounts HerdModel::count_herd_literal(std::int32_t year) const
@@ -412,7 +444,9 @@ StepCounts HerdModel::count_herd_literal(std::int32_t year) const
 
 void HerdModel::advance_herd()
 {
-    std::copy(std::begin(next_herd_), std::end(next_herd_), std::begin(herd_));
+    // Two arrays of the one NaN are equal to the bit already.
+    if (!(herd_census_.nan == AGE_CLASSES && next_census_.nan == AGE_CLASSES))
+        std::copy(std::begin(next_herd_), std::end(next_herd_), std::begin(herd_));
     herd_untrue_ = next_untrue_;
     herd_census_ = next_census_;
 }

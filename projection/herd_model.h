@@ -88,9 +88,12 @@ private:
     // Which ages of next_herd lose their exact count in this step, and the
     // year's report built on it.
     void track_exactness(bool herd_finite, bool births_untrue);
-    StepCounts report(std::int32_t year, StepCounts counts);
+    // The counts are filled in place, and both are inlined into the step:
+    // a small struct handed from call to call goes through memory in pieces,
+    // which costs more than the step's arithmetic once the herd is all NaN.
+    [[gnu::always_inline]] inline void report(std::int32_t year, StepCounts& counts);
 
-    StepCounts count_herd(std::int32_t year);
+    [[gnu::always_inline]] inline void count_herd(std::int32_t year, StepCounts& counts);
     StepCounts count_herd_literal(std::int32_t year) const;
 
     float transition_[AGE_CLASSES][AGE_CLASSES] = {};

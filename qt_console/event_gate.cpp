@@ -42,25 +42,26 @@ bool is_input(QEvent::Type t)
     }
 }
 
+#if QT_CONFIG(xcb)
 // The bytes libxcb has read from the X server so far. Looked up in the libxcb
 // that Qt's platform plugin has loaded, so that building needs no X headers.
-std::function<std::uint64_t()> x_bytes_read()
+using TotalRead = std::uint64_t (*)(xcb_connection_t*);
+TotalRead total_read = nullptr;
+
+std::uint64_t x_bytes_read(void* connection) { return total_read(static_cast<xcb_connection_t*>(connection)); }
+
+// The X connection whose bytes x_bytes_read counts, or nullptr.
+void* x_connection_to_count()
 {
-#if QT_CONFIG(xcb)
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection)
-        return {};
-    using TotalRead = std::uint64_t (*)(xcb_connection_t*);
-    auto total_read = reinterpret_cast<TotalRead>(dlsym(RTLD_DEFAULT, "xcb_total_read"));
-    if (!total_read)
-        return {};
-    return [total_read, connection] { return total_read(connection); };
-#else
-    return {};
-#endif
+        return nullptr;
+    total_read = reinterpret_cast<TotalRead>(dlsym(RTLD_DEFAULT, "xcb_total_read"));
+    return total_read ? connection : nullptr;
 }
+#endif
 
 // The Wayland connection of Qt's wayland plugin, asked of its native
 // interface through the plugin's own exported entry. Qt 6.4 offers no public
@@ -137,20 +138,20 @@ std::function<std::uint64_t()> wayland_input_counter()
     };
 }
 
-// What tells the gate that input may have come in, for the platform Qt runs
-// on; none where neither connection can be looked at.
-std::function<std::uint64_t()> platform_input_counter()
-{
-    if (auto x = x_bytes_read())
-        return x;
-    return wayland_input_counter();
-}
-
 }  // namespace
 
-EventGate::EventGate(std::function<bool()> read_pending)
-    : read_pending_(std::move(read_pending)), input_counter_(platform_input_counter())
+EventGate::EventGate(std::function<bool()> read_pending) : read_pending_(std::move(read_pending))
 {
+    // What tells the gate that input may have come in, for the platform Qt
+    // runs on; none where neither connection can be looked at.
+#if QT_CONFIG(xcb)
+    if (void* connection = x_connection_to_count()) {
+        count_input_ = x_bytes_read;
+        count_context_ = connection;
+    }
+#endif
+    if (count_input_ == nullptr)
+        input_counter_ = wayland_input_counter();
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
 }
@@ -173,9 +174,9 @@ bool EventGate::run_batch(QEventLoop::ProcessEventsFlags flags)
 
 bool EventGate::something_due()
 {
-    if (!input_counter_)
+    if (!has_input_counter())
         return true;
-    if (input_counter_() != input_seen_)
+    if (input_count() != input_seen_)
         return true;
     const Clock::time_point deadline = deadline_ ? deadline_() : Clock::time_point::max();
     if (deadline == Clock::time_point::min())
@@ -204,8 +205,8 @@ void EventGate::attend()
         return;
     // Taken before the look: bytes that come in during it make the next
     // attend point look again.
-    if (input_counter_)
-        input_seen_ = input_counter_();
+    if (has_input_counter())
+        input_seen_ = input_count();
     // A pass may post work of its own (the paint that a paint timer asks
     // for); that is taken at once, not a frame later.
     for (int pass = 0; pass < 3 && run_batch(QEventLoop::AllEvents); ++pass) {
@@ -229,6 +230,8 @@ void EventGate::wait()
 
 void EventGate::replay_held()
 {
+    if (held_.empty())
+        return;  // the usual case: no read of the flag needed
     // A read waiting when the replay starts takes the events up to its Enter.
     const bool for_read = read_pending_();
     while (!held_.empty() && !(for_read && !read_pending_()))

@@ -63,7 +63,11 @@ public:
     // What tells that input may have come in: a count that moves whenever
     // anything arrives. By default the display connection's (X or Wayland);
     // with none (another platform) every attend point looks at the queue.
-    void set_input_counter(std::function<std::uint64_t()> counter) { input_counter_ = std::move(counter); }
+    void set_input_counter(std::function<std::uint64_t()> counter)
+    {
+        input_counter_ = std::move(counter);
+        count_input_ = nullptr;
+    }
 
     std::size_t held_count() const { return held_.size(); }
 
@@ -84,6 +88,12 @@ private:
     std::function<bool()> read_pending_;
     std::function<Clock::time_point()> deadline_;
     std::function<std::uint64_t()> input_counter_;
+    // The display connection's count called straight, without the function
+    // object's indirections: it is asked at every attend point.
+    std::uint64_t (*count_input_)(void*) = nullptr;
+    void* count_context_ = nullptr;
+    bool has_input_counter() const { return count_input_ != nullptr || input_counter_; }
+    std::uint64_t input_count() { return count_input_ != nullptr ? count_input_(count_context_) : input_counter_(); }
     std::deque<Held> held_;
     bool batch_for_read_ = false;  // inside a batch that began with a read waiting
     int replay_depth_ = 0;

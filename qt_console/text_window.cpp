@@ -176,11 +176,16 @@ void TextWindow::bring_up_to_date(bool now)
     const int rows_visible = vp->height() / line_height_ + 1;
     const int first_row = console_.first_row();
     const int dy = first_row - shown_first_row_;
-    bool all = dirty_all_ || console_.first_col() != shown_first_col_ ||
-               console_.store().dropped() != shown_dropped_ || std::abs(dy) >= rows_visible;
+    // Sideways as up and down: every row moves by the same columns, so the
+    // cells kept are moved and only the columns scrolled in are drawn. A key
+    // that scrolls a long line costs what any other key does.
+    const int dx = console_.first_col() - shown_first_col_;
+    const int cols_visible = vp->width() / char_width_ + 1;
+    bool all = dirty_all_ || console_.store().dropped() != shown_dropped_ || std::abs(dy) >= rows_visible ||
+               std::abs(dx) >= cols_visible;
 
-    if (!all && dy != 0)
-        vp->scroll(0, -dy * line_height_);  // the rows kept are moved, not drawn again
+    if (!all && (dx != 0 || dy != 0))
+        vp->scroll(-dx * char_width_, -dy * line_height_);  // the cells kept are moved, not drawn again
     QRegion damage;
     if (all) {
         damage = vp->rect();
@@ -189,8 +194,10 @@ void TextWindow::bring_up_to_date(bool now)
         const int hi = std::min(dirty_last_, first_row + rows_visible - 1);
         if (lo <= hi)
             damage += QRect(0, (lo - first_row) * line_height_, vp->width(), (hi - lo + 1) * line_height_);
-        damage += cell_rect(shown_caret_row_, shown_caret_pos_);
-        damage += cell_rect(console_.caret_row(), console_.caret_pos());
+        // The caret's glyph may reach a pixel into the cells beside it.
+        const auto beside = [this](QRect r) { return r.adjusted(-char_width_, 0, char_width_, 0); };
+        damage += beside(cell_rect(shown_caret_row_, shown_caret_pos_));
+        damage += beside(cell_rect(console_.caret_row(), console_.caret_pos()));
     }
     // `now`: painted and handed to the window system before this returns,
     // the rows scrolled in included. While the first picture waits nothing

@@ -325,6 +325,47 @@ TEST(HerdModel, FastStepIsBitIdenticalToTheDenseProduct)
     }
 }
 
+// Each kind of step on its own model for the whole run: the fast step then
+// carries only what it made itself from year to year (once all is NaN it
+// writes nothing), and must still give the dense run's bits year by year.
+TEST(HerdModel, FastRunAloneIsBitIdenticalToADenseRunAlone)
+{
+    constexpr std::int32_t YEARS = 1500;
+    const EquivalenceCase cases[] = {
+        {"2,3,4", {2, 3, 4}, {2, 3, 4}, true},
+        {"1,2,3", {1, 2, 3}, {10, 20, 5}, true},
+        {"3,5,7", {3, 5, 7}, {4, 6, 8}, true},
+        {"200,200,200", {200, 200, 200}, {150, 150, 150}, false},
+        {"10,20,30 slow", {10, 20, 30}, {1, 1, 1}, false},
+    };
+    for (const EquivalenceCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto fast_model = make_model(c.female, c.male);
+        const auto dense_model = make_model(c.female, c.male);
+        std::int32_t all_nan_years = 0;
+        for (std::int32_t year = 1; year <= YEARS; ++year) {
+            const StepCounts dense = dense_model->project_step_dense(year);
+            const StepCounts fast = fast_model->project_step(year);
+            ASSERT_EQ(std::memcmp(dense_model->next_herd(), fast_model->next_herd(), sizeof(float) * AGE_CLASSES), 0)
+                << "year " << year;
+            ASSERT_EQ(fast.females, dense.females) << "year " << year;
+            ASSERT_EQ(fast.males, dense.males) << "year " << year;
+            ASSERT_EQ(fast.exact, dense.exact) << "year " << year;
+            dense_model->advance_herd();
+            fast_model->advance_herd();
+            ASSERT_EQ(std::memcmp(dense_model->herd(), fast_model->herd(), sizeof(float) * AGE_CLASSES), 0)
+                << "year " << year;
+            all_nan_years += std::all_of(std::begin(fast_model->herd()), std::end(fast_model->herd()),
+                                         [](float v) { return std::isnan(v); })
+                                 ? 1
+                                 : 0;
+        }
+        EXPECT_EQ(fast_model->first_untrue_year(), dense_model->first_untrue_year());
+        // Growth that ends in NaN spends most of the run there.
+        EXPECT_EQ(all_nan_years > YEARS / 2, c.reaches_nan) << all_nan_years;
+    }
+}
+
 // The herd in exact whole numbers, as wide as binary32's range: a count of
 // 2^128 or more is no binary32 value at all.
 struct Wide {

@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
 
 using namespace herd;
 using herd::test::ScriptedHost;
@@ -101,6 +105,39 @@ TEST(OutputRecord, PatternReadFromItsTextWhenNotPrepared)
     EXPECT_EQ(l[2], "   3");
     EXPECT_EQ(l[3], "***");
     EXPECT_EQ(l[4], "  -007");
+}
+
+// The same values row after row through patterns that differ only in width
+// or minimum digits, in turn: each field is the one its own pattern makes,
+// never one made for the row before. The expected text comes from printf,
+// whose precision is the minimum number of digits.
+TEST(OutputRecord, RepeatedValuesFollowEachPatternsWidthAndDigits)
+{
+    const EditPattern patterns[] = {{"(4I11)"}, {"(4I12)"}, {"(4I11.10)"}, {"(4I11)"},
+                                    {"(4I16)"}, {"(4I10)"}, {"(4I11.3)"},  TABLE_ROW_PATTERN};
+    struct Field {
+        int width;
+        int digits;
+    };
+    const Field fields[] = {{11, 1}, {12, 1}, {11, 10}, {11, 1}, {16, 1}, {10, 1}, {11, 3}, {11, 1}};
+    const std::int32_t rows[][4] = {{7, INT_MIN, INT_MIN, INT_MIN}, {7, -5, 0, INT_MAX}, {123456, -5, 0, INT_MAX}};
+    ScriptedHost host;
+    std::vector<std::string> expected;
+    for (const auto& values : rows) {
+        for (int p = 0; p < static_cast<int>(std::size(patterns)); ++p) {
+            write_with_pattern(host.console, patterns[p], {values[0], values[1], values[2], values[3]});
+            std::string line;
+            for (const std::int32_t v : values) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%*.*d", fields[p].width, fields[p].digits, v);
+                line += std::strlen(text) > static_cast<std::size_t>(fields[p].width)
+                            ? std::string(static_cast<std::size_t>(fields[p].width), '*')
+                            : std::string(text);
+            }
+            expected.push_back(line);
+        }
+    }
+    EXPECT_EQ(host.lines(), expected);
 }
 
 TEST(ConsoleWrite, StripsOneLineFeedThenOneCarriageReturn)
