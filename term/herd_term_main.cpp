@@ -66,7 +66,7 @@ constexpr herd::ProgramDescription PROGRAM = {
     "\n"
     "Exit status: 0 after the stop line; 255 after a run-time error report (an answer\n"
     "that is not an integer, or the end of input); 1 when standard output cannot be\n"
-    "written; 2 for a bad option.\n",
+    "written or standard input cannot be read; 2 for a bad option.\n",
     OPTIONS,
     /*refuses_operands=*/true,
 };
