@@ -34,6 +34,7 @@ const herdPage = (() => {
     isEnded: false,
     handles: new Map(),    // file name -> the file picked for it
     clipboard: "",         // the last text Copy or Cut gave, for a page without clipboard access
+    copies: 0,             // Copy and Cut carried out so far
     firstPromptAt: null,   // ms since the page's start when the first prompt was drawn
     view: null,
     wantChart: false,
@@ -96,8 +97,12 @@ const herdPage = (() => {
     // the clipboard.
     takeText(out, room) {
       const ev = page.current;
-      if (!ev || ev.text === null) return -1;
-      const bytes = ev.text.subarray(0, room);
+      if (!ev) return -1;
+      // A Copy or Cut handled after the paste was asked for is what the
+      // clipboard holds when the paste is carried out.
+      const text = ev.copies !== undefined && ev.copies !== page.copies ? toLatin1Bytes(page.clipboard, PASTE_LIMIT) : ev.text;
+      if (text === null) return -1;
+      const bytes = text.subarray(0, room);
       heap8().set(bytes, out);
       return bytes.length;
     },
@@ -481,6 +486,12 @@ const herdPage = (() => {
     if (Math.round(s.scrollTop / lh) !== v.firstRow) s.scrollTop = v.firstRow * lh;
     if (Math.round(s.scrollLeft / cw) !== v.firstCol) s.scrollLeft = v.firstCol * cw;
   }
+  // Where a character cell of the view is on the screen, for what drives
+  // the page as a person would.
+  page.cellCentre = (row, col) => {
+    const r = io.canvas.getBoundingClientRect();
+    return { x: r.left + (col + 0.5) * io.cw, y: r.top + (row + 0.5) * io.lh };
+  };
   page.setCaption = (text) => { io.win.caption = text; io.win.capEl.textContent = text; io.win.el.setAttribute("aria-label", text); };
 
   // ---- the screen reader's text ----------------------------------------------
@@ -552,6 +563,7 @@ const herdPage = (() => {
   function keyboardPaste(e) {
     const ev = post(EV.command, CMD.paste);
     if (!ev) return;
+    ev.copies = page.copies;
     ev.pending = true;
     page.pasteWaiting = ev;
     setTimeout(() => { if (page.pasteWaiting === ev) readClipboardInto(ev); }, 0);
@@ -566,6 +578,7 @@ const herdPage = (() => {
   function pasteFromClipboard() {
     const ev = post(EV.command, CMD.paste);
     if (!ev) return;
+    ev.copies = page.copies;
     ev.pending = true;
     readClipboardInto(ev);
   }
@@ -584,6 +597,7 @@ const herdPage = (() => {
   page.setClipboard = (ptr, len) => {
     const text = latin1(bytesAt(ptr, len));
     page.clipboard = text;
+    page.copies += 1;
     if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(text).catch(() => {});
   };
 
