@@ -799,6 +799,149 @@ const herdPage = (() => {
     if (page.drawChart) page.drawChart(page.chartData);
   };
 
+  // The "Chart" window beside the console, drawn as herd --chart draws it:
+  // females, males and total per year on a logarithmic axis, the untrue
+  // years shaded behind a dashed mark, a legend above the plot.
+  const SERIES = [["females", "#c02020", 4], ["males", "#2050d0", 2], ["total", "#109030", 2]];
+  const SUPERSCRIPT = "\u2070\u00b9\u00b2\u00b3\u2074\u2075\u2076\u2077\u2078\u2079";
+  const MAX_DECADES = 9, MIN_YEAR_AXIS = 10, PAD = 6, SWATCH = 16;
+  const decadeLabel = (k) => (k === 0 ? "1" : k === 1 ? "10" : "10" + SUPERSCRIPT[k]);
+  function niceStep(least) {
+    let unit = 1;
+    while (unit * 10 <= least) unit *= 10;
+    for (const m of [1, 2, 5, 10]) if (m * unit >= least) return m * unit;
+    return 10 * unit;
+  }
+  const chartWin = {};
+  page.makeChartWindow = (make) => {
+    const win = make("Chart", 15 + 600 + 15, 15, 420, 300);
+    const canvas = document.createElement("canvas");
+    canvas.className = "chart-canvas";
+    canvas.setAttribute("role", "img");
+    canvas.setAttribute("aria-label", "Chart");
+    win.body.append(canvas);
+    win.focus = () => io.win && io.win.focus();
+    Object.assign(chartWin, { win, canvas });
+    new ResizeObserver(() => { if (page.chartData) page.drawChart(page.chartData); }).observe(win.body);
+  };
+  page.drawChart = (d) => {
+    const canvas = chartWin.canvas;
+    if (!canvas) return;
+    const W = canvas.clientWidth, H = canvas.clientHeight, dpr = window.devicePixelRatio || 1;
+    if (canvas.width !== Math.round(W * dpr) || canvas.height !== Math.round(H * dpr)) {
+      canvas.width = Math.round(W * dpr); canvas.height = Math.round(H * dpr);
+    }
+    const ctx = canvas.getContext("2d");
+    ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+    ctx.font = "12px sans-serif";
+    const [lastYear, untrue, shownLast, cut, perBucket, highest, , , ...rest] = d.meta;
+    const latest = d.meta.slice(7, 11), ended = d.meta.slice(11, 14);
+    const lh = 15;
+    const legend = { left: PAD, top: 4, width: Math.max(1, W - 2 * PAD), height: 3 * lh + 4 };
+    const valueColumn = legend.left + 4 + SWATCH + 6 + ctx.measureText("females").width + 8 + ctx.measureText("-2147483648").width;
+    const left = 2 + lh + 4 + ctx.measureText(decadeLabel(MAX_DECADES)).width + 6;
+    const top = legend.top + legend.height + lh / 2 + 4;
+    const bottom = 3 + lh + 2 + lh + 3;
+    const plot = { left, top, width: Math.max(1, W - left - 10), height: Math.max(1, H - top - bottom) };
+    plot.right = plot.left + plot.width; plot.bottom = plot.top + plot.height;
+    const end = Math.max(MIN_YEAR_AXIS, shownLast);
+    const xOf = (year) => plot.left + (year - 1) / (end - 1) * plot.width;
+    let k = 1;
+    while (k < MAX_DECADES && 10 ** k < highest) ++k;
+    const bits = k < MAX_DECADES || 10 ** k >= highest ? k * Math.log2(10) : 31;
+    const yOf = (count) => plot.bottom - Math.log2(Math.max(1, count)) / bits * plot.height;
+
+    ctx.fillStyle = "#fff"; ctx.fillRect(0, 0, W, H);
+    const markX = untrue ? xOf(untrue) : null;
+    if (markX !== null) { ctx.fillStyle = "#f0f0f0"; ctx.fillRect(markX, plot.top, plot.right - markX, plot.height); }
+    // Axes, grid and labels.
+    ctx.lineWidth = 1;
+    ctx.textBaseline = "middle";
+    for (let i = 0; i <= k; ++i) {
+      const y = yOf(10 ** i);
+      ctx.strokeStyle = "#e0e0e0"; ctx.beginPath(); ctx.moveTo(plot.left, y); ctx.lineTo(plot.right, y); ctx.stroke();
+      ctx.fillStyle = "#404040"; ctx.textAlign = "right"; ctx.fillText(decadeLabel(i), plot.left - 5, y);
+    }
+    const step = niceStep(Math.max(1, (ctx.measureText(String(end)).width + 16) * (end - 1) / plot.width));
+    let lastRight = -1e9;
+    ctx.textAlign = "center";
+    for (let year = step; year <= end; year += step) {
+      const x = xOf(year);
+      ctx.strokeStyle = "#e0e0e0"; ctx.beginPath(); ctx.moveTo(x, plot.top); ctx.lineTo(x, plot.bottom); ctx.stroke();
+      const w = ctx.measureText(String(year)).width + 4;
+      const l = Math.min(x - w / 2, W - 1 - w);
+      if (l < lastRight + 4) continue;
+      ctx.fillStyle = "#404040"; ctx.fillText(String(year), l + w / 2, plot.bottom + 3 + lh / 2);
+      lastRight = l + w;
+    }
+    const yearTitle = cut ? `year (1\u2013${shownLast} of ${lastYear} shown: later counts untrue)` : "year";
+    ctx.fillText(yearTitle, plot.left + plot.width / 2, plot.bottom + 3 + lh + 2 + lh / 2);
+    ctx.save(); ctx.translate(2 + lh / 2, plot.top + plot.height / 2); ctx.rotate(-Math.PI / 2);
+    ctx.fillText("animals (log scale)", 0, 0); ctx.restore();
+    ctx.strokeStyle = "#404040"; ctx.strokeRect(plot.left, plot.top, plot.width, plot.height);
+    // The series: a bucket's first, lowest, highest and last count in its
+    // column; a year that cannot be drawn breaks the line.
+    ctx.save();
+    ctx.beginPath(); ctx.rect(plot.left - 2, plot.top - 2, plot.width + 4, plot.height + 4); ctx.clip();
+    const buckets = d.spans.length / 12;
+    SERIES.forEach(([, colour, width], s) => {
+      ctx.strokeStyle = colour; ctx.lineWidth = width; ctx.lineJoin = "round";
+      ctx.beginPath();
+      let open = false;
+      for (let b = 0; b < buckets; ++b) {
+        const [low, high, first, last] = d.spans.subarray((b * 3 + s) * 4, (b * 3 + s) * 4 + 4);
+        const firstYear = b * perBucket + 1, lastOf = Math.min(firstYear + perBucket - 1, lastYear);
+        const x = Math.max(plot.left, xOf((firstYear + lastOf) / 2));
+        if (first === 0) open = false;
+        if (low !== 0) {
+          const rising = first <= last;
+          for (const c of [first, rising ? low : high, rising ? high : low, last]) {
+            if (c <= 0) continue;
+            if (open) ctx.lineTo(x, yOf(c)); else { ctx.moveTo(x, yOf(c)); open = true; }
+          }
+        }
+        if (last === 0) open = false;
+      }
+      ctx.stroke();
+    });
+    ctx.restore();
+    // The mark, labelled at the foot of the plot.
+    page.chartShown = { mark: null, legend: [] };
+    if (markX !== null) {
+      ctx.strokeStyle = "#505050"; ctx.lineWidth = 1; ctx.setLineDash([4, 3]);
+      ctx.beginPath(); ctx.moveTo(markX, plot.top); ctx.lineTo(markX, plot.bottom); ctx.stroke(); ctx.setLineDash([]);
+      const text = `untrue counts from year ${untrue}`;
+      const w = ctx.measureText(text).width + 8;
+      const l = markX + 4 + w <= plot.right ? markX + 4 : Math.max(plot.left + 1, markX - 4 - w);
+      ctx.fillStyle = "rgba(255,255,255,0.86)"; ctx.fillRect(l, plot.bottom - lh - 6, w, lh + 2);
+      ctx.fillStyle = "#303030"; ctx.textAlign = "center"; ctx.fillText(text, l + w / 2, plot.bottom - lh / 2 - 5);
+      page.chartShown.mark = { year: untrue, x: markX, text };
+    }
+    // The legend: a series a line with the latest row's count, then the year
+    // and the growth.
+    ctx.textAlign = "left";
+    SERIES.forEach(([name, colour, width], s) => {
+      const y = legend.top + 2 + s * lh;
+      ctx.fillStyle = colour; ctx.fillRect(legend.left + 4, y + lh / 2 - width / 2, SWATCH, width);
+      ctx.fillStyle = "#000"; ctx.textAlign = "left"; ctx.fillText(name, legend.left + 4 + SWATCH + 6, y + lh / 2);
+      if (lastYear > 0) {
+        ctx.fillStyle = ended[s] ? "#909090" : "#000"; ctx.textAlign = "right";
+        ctx.fillText(String(latest[s + 1]), valueColumn, y + lh / 2);
+      }
+      page.chartShown.legend.push(`${name} ${lastYear > 0 ? latest[s + 1] : ""}`.trim());
+    });
+    const lines = [lastYear > 0 ? `year ${lastYear}` : "year"];
+    if (d.growth) {
+      const comma = d.growth.indexOf(", ");
+      lines.push(comma < 0 ? d.growth : d.growth.slice(0, comma + 1));
+      if (comma >= 0) lines.push(d.growth.slice(comma + 2));
+    }
+    ctx.fillStyle = "#000"; ctx.textAlign = "left";
+    lines.forEach((t, i) => ctx.fillText(t, valueColumn + 16, legend.top + 2 + i * lh + lh / 2));
+    page.chartShown.legend.push(...lines);
+    canvas.setAttribute("aria-description", d.description);
+  };
+
   // ---- the end of a run, and the next -------------------------------------------------
   page.ended = (status) => {
     page.isEnded = true;
