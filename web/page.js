@@ -172,6 +172,8 @@ const herdPage = (() => {
       def.itemsEl = items;
       title.addEventListener("mousedown", (e) => {
         e.preventDefault();
+        // How long the click waited for the page: the run's share of it.
+        page.menuLatency = performance.now() - e.timeStamp;
         if (openMenu === def) closeMenus(); else showMenu(def);
       });
       title.addEventListener("mouseenter", () => { if (openMenu && openMenu !== def) showMenu(def); });
@@ -440,7 +442,8 @@ const herdPage = (() => {
                   colsFit: meta[5], caretRow: meta[6], caretPos: meta[7], selLine: meta[8], selBegin: meta[9],
                   selEnd: meta[10], lines: meta[11], rows };
     drawText();
-    if (page.firstPromptAt === null && meta[11] > 0) page.firstPromptAt = performance.now();
+    page.paintedAt = performance.now();
+    if (page.firstPromptAt === null && meta[11] > 0) page.firstPromptAt = page.paintedAt;
   };
   function drawText() {
     const v = page.view, ctx = io.ctx, cw = io.cw, lh = io.lh;

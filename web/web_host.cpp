@@ -75,19 +75,25 @@ WebHost::WebHost()
 
 void WebHost::attend_to_events()
 {
-    if (herd_js_queued() == 0) {
+    // Nothing can have arrived since the page last had a turn: its events
+    // are queued only while it has one. So only the clock is looked at.
+    if (!maybe_queued_) {
         if (++attend_stride_ < ATTEND_STRIDE)
             return;
         attend_stride_ = 0;
         if (emscripten_get_now() < next_turn_)
             return;
-        // Nothing can have arrived: the browser queues its events only while
-        // it has a turn.
-        paint();
-        herd_js_turn();
-        next_turn_ = emscripten_get_now() + TURN_MS;
+        give_turn();
     }
     handle_queued();
+}
+
+void WebHost::give_turn()
+{
+    paint();
+    herd_js_turn();
+    next_turn_ = emscripten_get_now() + TURN_MS;
+    maybe_queued_ = true;
 }
 
 bool WebHost::wait_for_event()
@@ -98,6 +104,7 @@ bool WebHost::wait_for_event()
         paint();
         herd_js_wait();
         next_turn_ = emscripten_get_now() + TURN_MS;
+        maybe_queued_ = true;
     }
 }
 
@@ -113,6 +120,8 @@ bool WebHost::handle_queued()
         handle(static_cast<PageEvent>(kind), ev[0], ev[1]);
         any = true;
     }
+    // Every dialog of a handled event gave the page turns of its own.
+    maybe_queued_ = herd_js_queued() != 0;
     return any;
 }
 

@@ -66,6 +66,8 @@ private:
     // waits for its Enter stops right after that Enter: what was typed behind
     // it waits for the next attend point. True when any was handled.
     bool handle_queued();
+    // Paint, then let the browser run what it has queued.
+    void give_turn();
     void handle(PageEvent kind, int a, int b);
     // A transcript written since the last look goes to the page, which
     // downloads it or writes it to the file the user picked.
@@ -78,6 +80,7 @@ private:
     unsigned changed_ = ~0u;  // everything is drawn the first time
     double next_turn_ = 0;    // when the page is next given a turn, in ms
     int attend_stride_ = 0;
+    bool maybe_queued_ = true;  // the page may hold events the console has not taken
     std::string paste_;       // the clipboard text of the paste being handled
     std::string clipboard_;   // what Copy and Cut put there, should the page's clipboard refuse
     std::string offered_path_;

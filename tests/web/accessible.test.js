@@ -52,11 +52,11 @@ test("a row longer than 4,096 characters is told in pieces", async () => {
   const p = await page.evaluate(() => herdPage.cellCentre(1, 0));
   await page.mouse.dblclick(p.x, p.y);
   await page.keyboard.press("Control+c");
-  await page.waitForFunction(() => herdPage.copies === 1);
+  await web.waitFor(page, () => herdPage.copies === 1);
   await page.keyboard.press("End");
   await page.evaluate(() => navigator.clipboard.writeText("7".repeat(1024)));
   for (let i = 0; i < 5; ++i) await page.keyboard.press("Control+v");
-  await page.waitForFunction(() => document.querySelectorAll("#io-text > div")[1].textContent.length === 1 + 5 * 1024);
+  await web.waitFor(page, () => document.querySelectorAll("#io-text > div")[1].textContent.length === 1 + 5 * 1024);
   const pieces = await page.evaluate(() => [...document.querySelectorAll("#io-live > div")].map((d) => d.textContent.length));
   assert.ok(pieces.length > 0 && pieces.every((n) => n <= 4096), JSON.stringify(pieces));
   const rows = await accessibleText(page, "textbox", "Input/Output");

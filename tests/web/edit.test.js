@@ -26,16 +26,16 @@ test("Edit's states follow the selection, and Copy then Paste goes through the c
   await page.keyboard.press("Control+z");
   const p = await page.evaluate(() => herdPage.cellCentre(1, 4));
   await page.mouse.dblclick(p.x, p.y);
-  await page.waitForFunction(() => herdPage.view.selLine === 1);
+  await web.waitFor(page, () => herdPage.view.selLine === 1);
   assert.deepStrictEqual(await enabled(page), { Undo: false, Cut: true, Copy: true, Paste: false, Delete: true });
   await web.menu(page, "Edit", "Copy");
-  await page.waitForFunction(() => herdPage.copies === 1);
+  await web.waitFor(page, () => herdPage.copies === 1);
   assert.strictEqual(await page.evaluate(() => navigator.clipboard.readText()), "34");
   assert.deepStrictEqual(await enabled(page), { Undo: false, Cut: true, Copy: true, Paste: true, Delete: true });
   // Typing replaces nothing here: the selection just goes; the paste lands at the caret.
   await page.keyboard.press("End");
   await page.keyboard.press("Control+v");
-  await page.waitForFunction(() => document.querySelectorAll("#io-text > div")[1].textContent === "12 3434");
+  await web.waitFor(page, () => document.querySelectorAll("#io-text > div")[1].textContent === "12 3434");
 });
 
 test("Paste takes Latin-1 with '?' for the rest, and its first 1,024 characters", async () => {
@@ -45,7 +45,7 @@ test("Paste takes Latin-1 with '?' for the rest, and its first 1,024 characters"
   const p = await page.evaluate(() => herdPage.cellCentre(1, 0));
   await page.mouse.dblclick(p.x, p.y);
   await page.keyboard.press("Control+c");
-  await page.waitForFunction(() => herdPage.copies === 1);
+  await web.waitFor(page, () => herdPage.copies === 1);
   await page.keyboard.press("End");
   // Another program's text, put there after the Copy.
   await page.evaluate(() => navigator.clipboard.writeText("\u00e9\u20ac" + "x".repeat(1100)));

@@ -71,8 +71,16 @@ async function open(context, { query = "download", hold = false } = {}) {
 // Lines the console shows, as rows in view.
 const rows = (page) => page.evaluate(() => (herdPage.view ? herdPage.view.rows.map((r) => String.fromCharCode(...r)) : []));
 
-async function waitFor(page, fn, arg) {
-  await page.waitForFunction(fn, arg, { timeout: 20000, polling: "raf" });
+// Until fn(arg) holds in the page, looked at once a frame. (Playwright's own
+// waitForFunction compiles its predicate in the page, which the page's
+// content security policy forbids.)
+async function waitFor(page, fn, arg, timeout = 20000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    if (await page.evaluate(fn, arg)) return;
+    if (Date.now() > until) throw new Error("timed out waiting for " + fn.toString());
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+  }
 }
 // Until the console waits for a typed line and shows `text` on a row.
 async function waitForRow(page, text) {

@@ -89,7 +89,7 @@ test("with the browser's file picker the transcript is written into the file pic
   await web.waitForRow(page, " STOP  ");
   const seen = downloads(page);
   await web.menu(page, "File", "Save As...");
-  await page.waitForFunction(() => window.pickedWrites.length === 1);
+  await web.waitFor(page, () => window.pickedWrites.length === 1);
   assert.strictEqual(await page.locator(".sub-caption").first().textContent(), "picked.txt");
   const bytes = Buffer.from(await page.evaluate(() => window.pickedWrites[0]));
   assert.ok(bytes.equals(web.desktopTranscript(0, ANSWERS)));
