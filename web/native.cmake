@@ -35,6 +35,8 @@ if(HERD_WEB)
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${HERD_PAGE})
   install(FILES ${HERD_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/herd/web)
+  install(FILES ${PROJECT_SOURCE_DIR}/web/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME herd)
   message(STATUS "Browser edition: ${HERD_PAGE}")
 else()
   message(STATUS "Browser edition left out: Emscripten not found")
