@@ -116,12 +116,12 @@ test("closing the tab with unsaved text asks the browser's leave-page question; 
     if (saved) await web.saveAsDownload(page, "kept.txt");
     // A person's click makes the page eligible for the question.
     await page.mouse.click(300, 200);
-    const asked = new Promise((resolve) => {
-      page.on("dialog", async (d) => { resolve(d.type()); await d.dismiss(); });
-      page.on("close", () => resolve("closed"));
-    });
+    // Leaving is chosen, so the tab closes either way.
+    const asked = [];
+    const closed = new Promise((resolve) => page.on("close", resolve));
+    page.on("dialog", async (d) => { asked.push(d.type()); await d.accept(); });
     await page.close({ runBeforeUnload: true });
-    assert.strictEqual(await asked, saved ? "closed" : "beforeunload");
-    if (!saved) await page.close();
+    await closed;
+    assert.deepStrictEqual(asked, saved ? [] : ["beforeunload"]);
   }
 });

@@ -21,21 +21,21 @@ function chromiumPath() {
   throw new Error("no chromium on PATH");
 }
 
+// A browser of its own for each test file, with a fresh profile (Playwright
+// gives it a new user data folder), and one context in it.
 async function launch() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "herd-web-"));
-  const context = await chromium.launchPersistentContext(profile, {
+  const browser = await chromium.launch({
     executablePath: chromiumPath(),
     headless: true,
     // The sandbox needs user namespaces that root in a container lacks.
-    chromiumSandbox: process.getuid && process.getuid() !== 0,
-    acceptDownloads: true,
-    viewport: { width: 1000, height: 640 },
+    chromiumSandbox: !(process.getuid && process.getuid() === 0),
     // Scroll bars shown, as a person sees them.
     ignoreDefaultArgs: ["--hide-scrollbars"],
     args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
            "--disable-component-update", "--disable-sync"],
   });
-  context.cleanUp = async () => { await context.close(); fs.rmSync(profile, { recursive: true, force: true }); };
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1000, height: 640 } });
+  context.cleanUp = () => browser.close();
   return context;
 }
 
