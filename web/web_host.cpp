@@ -55,6 +55,8 @@ constexpr int NAME_ROOM = 4096;
 // Pieces of text a screen reader is told at most at once, as the desktop's
 // bridge cuts them.
 constexpr int TELL_MAX = 4096;
+// While lines pour in, a reader's text is brought up to date this often.
+constexpr double TELL_GAP_MS = 250.0;
 
 // The bits of herd_js_commands, in Command's order.
 unsigned enabled_commands(const Console& con)
@@ -91,6 +93,10 @@ void WebHost::attend_to_events()
 void WebHost::give_turn()
 {
     paint();
+    // A reader is told of a burst's screens a few times a second, not at
+    // every frame: what it can speak is the final screen anyway.
+    if (emscripten_get_now() >= next_tell_)
+        tell_accessible();
     herd_js_turn();
     next_turn_ = emscripten_get_now() + TURN_MS;
     maybe_queued_ = true;
@@ -102,6 +108,7 @@ bool WebHost::wait_for_event()
         if (handle_queued())
             return true;
         paint();
+        tell_accessible();
         herd_js_wait();
         next_turn_ = emscripten_get_now() + TURN_MS;
         maybe_queued_ = true;
@@ -235,11 +242,15 @@ void WebHost::paint()
         bytes.append(text);
     }
     herd_js_paint(meta.data(), static_cast<int>(meta.size()), bytes.data(), static_cast<int>(bytes.size()));
-    tell_accessible();
+    accessible_due_ = true;
 }
 
 void WebHost::tell_accessible()
 {
+    if (!accessible_due_)
+        return;
+    accessible_due_ = false;
+    next_tell_ = emscripten_get_now() + TELL_GAP_MS;
     const RowText& now = accessible_.now();
     if (now == told_)
         return;
@@ -264,6 +275,7 @@ void WebHost::set_clipboard_text(std::string_view text)
 SaveAnswer WebHost::ask_save_question()
 {
     paint();
+    tell_accessible();
     switch (herd_js_ask_save()) {
     case 0:
         return SaveAnswer::yes;
@@ -282,6 +294,7 @@ void WebHost::show_notice(std::string_view text)
 std::optional<std::string> WebHost::ask_save_path(std::string_view initial_path)
 {
     paint();
+    tell_accessible();
     std::string initial(initial_path);
     if (initial.rfind(TRANSCRIPT_FOLDER, 0) == 0)
         initial.erase(0, std::char_traits<char>::length(TRANSCRIPT_FOLDER));
@@ -324,6 +337,7 @@ void WebHost::end_process(int status)
     hand_over_transcript();
     changed_ = ~0u;
     paint();
+    tell_accessible();
     herd_js_ended(status);
     // The page starts a new run with a new instance; this one stays where
     // it is for good.

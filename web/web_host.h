@@ -85,6 +85,8 @@ private:
     std::string clipboard_;   // what Copy and Cut put there, should the page's clipboard refuse
     std::string offered_path_;
     WebChart* chart_ = nullptr;
+    bool accessible_due_ = true;  // painted since the reader's text was last brought up to date
+    double next_tell_ = 0;
 };
 
 }  // namespace herd
