@@ -18,7 +18,7 @@ const herdPage = (() => {
   const CMD = { save: 0, save_as: 1, exit: 2, undo: 3, cut: 4, copy: 5, paste: 6, del: 7 };
   // PageEvent of web_host.h.
   const EV = { character: 1, key: 2, command: 3, press: 4, drag: 5, double_click: 6, view_size: 7,
-               scroll: 8, close: 9, print: 10, middle: 11 };
+               scroll: 8, close: 9, print: 10 };
   // Console's Key, in its order.
   const KEYS = { ArrowLeft: 0, ArrowRight: 1, Insert: 2, Delete: 3, Home: 4, End: 5, PageUp: 6,
                  PageDown: 7, ArrowUp: 8, ArrowDown: 9 };
@@ -350,7 +350,6 @@ const herdPage = (() => {
     scroller.append(spacer);
     const canvas = document.createElement("canvas");
     canvas.className = "text-canvas";
-    canvas.tabIndex = 0;
     // What a screen reader is given: the rows in view as text, and what
     // changes in them as it happens.
     const mirror = document.createElement("div");
@@ -360,6 +359,8 @@ const herdPage = (() => {
     mirror.setAttribute("aria-multiline", "true");
     mirror.setAttribute("aria-readonly", "true");
     mirror.setAttribute("aria-label", "Input/Output");
+    // The keyboard's place: what has the focus is what a reader reads.
+    mirror.tabIndex = 0;
     const live = document.createElement("div");
     live.className = "sr-only";
     live.id = "io-live";
@@ -369,7 +370,7 @@ const herdPage = (() => {
     win.body.append(scroller, canvas, mirror, live);
     Object.assign(io, { scroller, spacer, canvas, mirror, live, ctx: canvas.getContext("2d", { alpha: false }) });
     canvas.setAttribute("aria-hidden", "true");
-    win.focus = () => canvas.focus();
+    win.focus = () => mirror.focus({ preventScroll: true });
     const ctx = io.ctx;
     ctx.font = FONT;
     io.cw = ctx.measureText("M").width;
@@ -385,8 +386,7 @@ const herdPage = (() => {
       return [Math.floor(y / io.lh), Math.floor(x / io.cw)];
     };
     canvas.addEventListener("mousedown", (e) => {
-      canvas.focus();
-      if (e.button === 1) { e.preventDefault(); post(EV.middle, 0, 0, toLatin1Bytes(page.clipboard, PASTE_LIMIT)); return; }
+      win.focus();
       if (e.button !== 0) return;
       e.preventDefault();
       if (e.detail === 2) { post(EV.double_click, ...cell(e, false)); return; }

@@ -191,13 +191,6 @@ void WebHost::handle(PageEvent kind, int a, int b)
         herd_js_print(lengths.data(), static_cast<int>(lengths.size()), bytes.data());
         break;
     }
-    case PageEvent::middle: {
-        std::string text(static_cast<std::size_t>(Console::PASTE_LIMIT), '\0');
-        const int n = herd_js_take_text(text.data(), Console::PASTE_LIMIT);
-        text.resize(static_cast<std::size_t>(std::max(0, n)));
-        console_.paste_text(text);
-        break;
-    }
     }
 }
 

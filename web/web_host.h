@@ -35,7 +35,6 @@ enum class PageEvent : int {
     scroll = 8,     // a, b: first row and column
     close = 9,      // File, Exit and the page's own close
     print = 10,     // File, Print...: the lines are handed to the page
-    middle = 11,    // the middle button: its text pasted by Paste's rules
 };
 
 class WebHost : public ConsoleHost {

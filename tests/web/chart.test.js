@@ -23,7 +23,7 @@ test("2 3 4 / 2 3 4 over 60 years: the mark at year 49, the legend's growth and 
   assert.deepStrictEqual(shown.legend, ["females 116582479", "males 10208941", "total 126791420", "year 60",
                                         "\u00d71.4656 a year,", "doubles every 1.81 years"]);
   // The keyboard stays with the console, as on the desktop.
-  assert.strictEqual(await page.evaluate(() => document.activeElement.className), "text-canvas");
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), "io-text");
   // Without the option there is no chart window.
   const plain = await web.open(context);
   await web.waitForPrompt(plain, "  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN");
