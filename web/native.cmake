@@ -3,9 +3,10 @@
 # Emscripten's toolchain) into build/web/herd.html and installed with the
 # programs. Without Emscripten the native build goes on without it, unless
 # HERD_REQUIRE_WEB asks for it.
+option(HERD_WITH_WEB "Build the browser edition where Emscripten is found" ON)
 option(HERD_REQUIRE_WEB "Fail to configure when Emscripten is missing (the browser edition and its tests)" OFF)
 set(HERD_WEB OFF)
-if(NOT HERD_SANITIZE AND NOT HERD_FUZZ)
+if(HERD_WITH_WEB AND NOT HERD_SANITIZE AND NOT HERD_FUZZ)
   find_program(HERD_EMCC emcc)
   if(HERD_EMCC)
     get_filename_component(herd_emcc_real ${HERD_EMCC} REALPATH)
@@ -38,6 +39,6 @@ if(HERD_WEB)
   install(FILES ${PROJECT_SOURCE_DIR}/web/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
           RENAME herd)
   message(STATUS "Browser edition: ${HERD_PAGE}")
-else()
+elseif(HERD_WITH_WEB)
   message(STATUS "Browser edition left out: Emscripten not found")
 endif()
