@@ -26,7 +26,7 @@ test("the whole dialogue typed gives the desktop's transcript, byte for byte", a
   await web.menu(page, "File", "Exit");
   assert.strictEqual(await web.waitForEnd(page), 0);
   assert.match(await page.locator("#ended-text").textContent(), /exit status 0/);
-  assert.deepStrictEqual(page.requests, [], "the page asked the network for something");
+  assert.deepStrictEqual(page.requests, [page.url()], "the page asked for more than itself");
   assert.deepStrictEqual(page.errors, []);
 });
 
@@ -66,4 +66,30 @@ test("a bad answer shows the run-time error report and Exit ends with -1", async
   await page.locator("#new-run").click();
   await web.waitForPrompt(page, FIRST_PROMPT);
   assert.deepStrictEqual((await web.rows(page)).filter((r) => r), [FIRST_PROMPT]);
+});
+
+test("from a static web server the page asks for nothing but itself", async () => {
+  const http = require("node:http");
+  const fs = require("node:fs");
+  const bytes = fs.readFileSync(process.env.HERD_PAGE);
+  const asked = [];
+  const server = http.createServer((req, res) => {
+    asked.push(req.url);
+    if (req.url.replace(/[?].*/, "") !== "/herd.html") { res.writeHead(404); res.end(); return; }
+    res.writeHead(200, { "Content-Type": "text/html" });
+    res.end(bytes);
+  });
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  try {
+    const page = await web.open(context, { url: `http://127.0.0.1:${server.address().port}/herd.html` });
+    await web.waitForPrompt(page, FIRST_PROMPT);
+    for (const a of ANSWERS) await web.typeLine(page, a);
+    await web.waitForRow(page, " STOP  ");
+    const saved = await web.saveAsDownload(page, "served.txt");
+    assert.ok(saved.bytes.equals(web.desktopTranscript(0, ANSWERS)));
+    assert.deepStrictEqual(asked, ["/herd.html?download"]);
+    assert.deepStrictEqual(page.errors, []);
+  } finally {
+    server.close();
+  }
 });

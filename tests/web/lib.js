@@ -41,13 +41,13 @@ async function launch() {
 
 // The page opened from disk. `query`: the page's options ("chart",
 // "download"); `hold`: the module is not started until release() is called.
-async function open(context, { query = "download", hold = false } = {}) {
+async function open(context, { query = "download", hold = false, url = null } = {}) {
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
   page.errors = errors;
   const requests = [];
-  page.on("request", (r) => { if (!/^(file|data|blob):/.test(r.url())) requests.push(r.url()); });
+  page.on("request", (r) => { if (!/^(data|blob):/.test(r.url())) requests.push(r.url()); });
   page.requests = requests;
   if (hold) {
     await page.addInitScript(() => {
@@ -62,8 +62,7 @@ async function open(context, { query = "download", hold = false } = {}) {
       wrap("instantiateStreaming");
     });
   }
-  const url = pathToFileURL(PAGE).href + (query ? "?" + query : "");
-  await page.goto(url);
+  await page.goto((url || pathToFileURL(PAGE).href) + (query ? "?" + query : ""));
   page.release = () => page.evaluate(() => window.__herdRelease());
   return page;
 }
