@@ -3,6 +3,25 @@
 # what to run instead).
 set -euo pipefail
 cd "$(dirname "$0")"
+if [ "${1:-}" = --web ]; then
+  # The browser edition alone: Emscripten and a browser, no Qt.
+  bash scripts/install-deps.sh web
+  emcmake cmake -S web -B build/web-wasm -DCMAKE_BUILD_TYPE=Release -DHERD_WEB_TESTS=OFF \
+    -DHERD_PAGE_OUTPUT="$PWD/build/web/herd.html" >/dev/null
+  cmake --build build/web-wasm -j"$(nproc)"
+  page="$PWD/build/web/herd.html"
+  echo "The browser edition is $page"
+  echo "Open file://$page in a browser, or put it on any web server."
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    for b in xdg-open chromium firefox; do
+      if command -v "$b" >/dev/null; then
+        "$b" "$page" >/dev/null 2>&1 &
+        break
+      fi
+    done
+  fi
+  exit 0
+fi
 bash scripts/install-deps.sh run
 # Building herd alone needs no test libraries; a folder that test.sh has
 # configured keeps its tests.

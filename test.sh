@@ -10,9 +10,13 @@ jobs=$(nproc)
 
 # The tests' builds take every warning as an error; ./run.sh's stays lenient,
 # so that a newer compiler's new warning never stops a user's build.
+# The page's tests drive Chromium with the driver the lock file pins.
+echo "== the browser edition's test driver (npm ci)"
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DHERD_BENCHMARKS=ON \
-  -DHERD_REQUIRE_E2E=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+  -DHERD_REQUIRE_E2E=ON -DHERD_REQUIRE_WEB=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 

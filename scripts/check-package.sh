@@ -51,6 +51,11 @@ for page in "$scratch"/root/usr/share/man/man1/*.1.gz; do
 done
 [[ -e $scratch/root/usr/share/doc/herd/copyright ]] || fail "no copyright file"
 grep -qx 'License: Expat' "$scratch/root/usr/share/doc/herd/copyright" || fail "the copyright file names no Expat licence"
+# The browser edition, where the build made it: the page as built.
+if [[ -e $build/web/herd.html ]]; then
+  cmp -s "$build/web/herd.html" "$scratch/root/usr/share/herd/web/herd.html" ||
+    fail "the package holds no /usr/share/herd/web/herd.html as built"
+fi
 
 for metainfo in "$scratch"/root/usr/share/metainfo/*.metainfo.xml; do
   [[ -e $metainfo ]] || { [[ ! -e $scratch/root/usr/bin/herd ]] || fail "no AppStream metadata"; continue; }

@@ -3,6 +3,7 @@
 #   scripts/install-deps.sh run    building and running herd and herd-term
 #   scripts/install-deps.sh test   that, and what the tests, benchmarks,
 #                                  fuzzers and package checks add
+#   scripts/install-deps.sh web    building the browser edition and opening it
 # Does nothing when they are all present. apt's output goes to
 # build/install-deps.log (or $HERD_DEPS_LOG); the screen gets one line per step.
 set -euo pipefail
@@ -51,6 +52,16 @@ test_packages=(
   libmpfr-dev   # the printed figures' digits checked in 256-bit arithmetic
   qt6-translations-l10n  # Qt's dialogs in German for the translations test
 )
+# The browser edition: Emscripten builds it, Chromium and Node run its
+# tests (npm brings the DevTools driver). A node that is there already (not
+# Debian's) is kept, with the npm that came with it.
+web_packages=(
+  emscripten
+  chromium
+)
+command -v node >/dev/null || web_packages+=(nodejs)
+command -v npm >/dev/null || web_packages+=(npm)
+test_packages+=("${web_packages[@]}")
 # The About box's facts are checked as a 32-bit program too where the
 # compiler can build one.
 if [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ]; then
@@ -60,7 +71,8 @@ fi
 case $need in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+  web) packages=(cmake make "${web_packages[@]}") ;;
+  *) echo "usage: $0 [run|test|web]" >&2; exit 2 ;;
 esac
 
 missing=()
