@@ -96,7 +96,7 @@ void HerdModel::build_male_weights(const std::int32_t male_calf_age[3])
     }
     // The ages that have a weight, widened to whole groups of four for the
     // plain sum's lanes.
-    const auto weighted = [this](float w) { return w != 0.0f; };
+    const auto weighted = [](float w) { return w != 0.0f; };
     const float* const first = std::find_if(std::begin(male_weight_), std::end(male_weight_), weighted);
     const float* const last = std::find_if(std::rbegin(male_weight_), std::rend(male_weight_), weighted).base();
     weighted_first_ = static_cast<std::int32_t>(first - male_weight_) / 4 * 4;
