@@ -726,19 +726,21 @@ const herdPage = (() => {
     return bytes.length;
   };
 
+  // True once the bytes are written into the file picked, or offered as a
+  // download; false when the file picked could not be written, which the
+  // console reports as the failed save it is.
   page.deliver = async (name, ptr, len) => {
     const bytes = bytesAt(ptr, len).slice();
     const handle = page.handles.get(name);
-    try {
-      if (handle) {
+    if (handle) {
+      try {
         const w = await handle.createWritable();
         await w.write(bytes);
         await w.close();
-        return;
+        return true;
+      } catch (err) {
+        return false;
       }
-    } catch (err) {
-      await page.notice("I/O error while writing file");
-      return;
     }
     const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
     const a = document.createElement("a");
@@ -747,6 +749,7 @@ const herdPage = (() => {
     a.click();
     a.remove();
     setTimeout(() => URL.revokeObjectURL(url), 60000);
+    return true;
   };
 
   // ---- the About box ---------------------------------------------------------

@@ -27,8 +27,8 @@ EM_ASYNC_JS(int, herd_js_ask_save, (), { return await herdPage.at(Module).askSav
 EM_ASYNC_JS(void, herd_js_notice, (const char* text), { await herdPage.at(Module).notice(UTF8ToString(text)); });
 EM_ASYNC_JS(int, herd_js_ask_name, (const char* initial, char* out, int room),
             { return await herdPage.at(Module).askName(UTF8ToString(initial), out, room); });
-EM_ASYNC_JS(void, herd_js_deliver, (const char* name, const char* bytes, int length),
-            { await herdPage.at(Module).deliver(UTF8ToString(name), bytes, length); });
+EM_ASYNC_JS(int, herd_js_deliver, (const char* name, const char* bytes, int length),
+            { return (await herdPage.at(Module).deliver(UTF8ToString(name), bytes, length)) ? 1 : 0; });
 EM_JS(void, herd_js_print, (const int* lengths, int count, const char* bytes),
       { herdPage.at(Module).print(lengths, count, bytes); });
 EM_JS(void, herd_js_accessible, (const char* text, int length, int caret, int sel_begin, int sel_end),
@@ -157,7 +157,6 @@ void WebHost::handle(PageEvent kind, int a, int b)
         }
         console_.command(c);
         paste_.clear();
-        hand_over_transcript();
         break;
     }
     case PageEvent::press:
@@ -177,7 +176,6 @@ void WebHost::handle(PageEvent kind, int a, int b)
         break;
     case PageEvent::close:
         console_.request_close();
-        hand_over_transcript();
         break;
     case PageEvent::print: {
         const LineStore& store = console_.store();
@@ -302,32 +300,19 @@ std::optional<std::string> WebHost::ask_save_path(std::string_view initial_path)
         name.erase(0, slash + 1);
     if (name.empty() || name == "." || name == "..")
         return std::nullopt;
-    offered_path_ = TRANSCRIPT_FOLDER + name;
-    return offered_path_;
+    return TRANSCRIPT_FOLDER + name;
 }
 
-void WebHost::hand_over_transcript()
+bool deliver_transcript(const std::string& path, std::string_view bytes)
 {
-    if (offered_path_.empty())
-        return;
-    std::FILE* f = std::fopen(offered_path_.c_str(), "rb");
-    if (f == nullptr)
-        return;
-    std::string bytes;
-    char block[65536];
-    std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
-        bytes.append(block, n);
-    std::fclose(f);
-    // Gone once handed over: the next save of the same name is seen again.
-    ::unlink(offered_path_.c_str());
-    const std::string name = offered_path_.substr(std::char_traits<char>::length(TRANSCRIPT_FOLDER));
-    herd_js_deliver(name.c_str(), bytes.data(), static_cast<int>(bytes.size()));
+    std::string name = path;
+    if (name.rfind(TRANSCRIPT_FOLDER, 0) == 0)
+        name.erase(0, std::char_traits<char>::length(TRANSCRIPT_FOLDER));
+    return herd_js_deliver(name.c_str(), bytes.data(), static_cast<int>(bytes.size())) != 0;
 }
 
 void WebHost::end_process(int status)
 {
-    hand_over_transcript();
     changed_ = ~0u;
     paint();
     tell_accessible();

@@ -17,10 +17,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace herd {
 
 class WebChart;
+
+// Hands a saved transcript (its path in the page, its bytes) to the browser:
+// written into the file the user picked, or offered as a download. False
+// when the picked file could not be written; a download cannot be followed.
+bool deliver_transcript(const std::string& path, std::string_view bytes);
 
 // The kinds of queued events, as the page's script numbers them.
 enum class PageEvent : int {
@@ -70,7 +76,6 @@ private:
     void handle(PageEvent kind, int a, int b);
     // A transcript written since the last look goes to the page, which
     // downloads it or writes it to the file the user picked.
-    void hand_over_transcript();
     void tell_accessible();
 
     Console console_{*this};
@@ -82,7 +87,6 @@ private:
     bool maybe_queued_ = true;  // the page may hold events the console has not taken
     std::string paste_;       // the clipboard text of the paste being handled
     std::string clipboard_;   // what Copy and Cut put there, should the page's clipboard refuse
-    std::string offered_path_;
     WebChart* chart_ = nullptr;
     bool accessible_due_ = true;  // painted since the reader's text was last brought up to date
     double next_tell_ = 0;

@@ -95,3 +95,25 @@ test("with the browser's file picker the transcript is written into the file pic
   assert.ok(bytes.equals(web.desktopTranscript(0, ANSWERS)));
   assert.strictEqual(seen.length, 0, "a picked file is no download");
 });
+
+test("a picked file that cannot be written is a failed save: the console says so and the text stays unsaved", async () => {
+  const page = await web.open(context, { query: "" });
+  await page.evaluate(() => {
+    window.showSaveFilePicker = async () => ({
+      name: "locked.txt",
+      async createWritable() { throw new DOMException("not allowed", "NotAllowedError"); },
+    });
+  });
+  await web.waitForPrompt(page, FIRST_PROMPT);
+  for (const a of ANSWERS) await web.typeLine(page, a);
+  await web.waitForRow(page, " STOP  ");
+  await web.menu(page, "File", "Save As...");
+  assert.deepStrictEqual(await web.waitForBox(page),
+                         { caption: "VORL", text: "I/O error while writing file", buttons: ["OK"] });
+  await web.boxButton(page, "OK");
+  // Unsaved still: Exit asks first.
+  await web.menu(page, "File", "Exit");
+  assert.strictEqual((await web.waitForBox(page)).text, "Save the Input/Output window?");
+  await web.boxButton(page, "No");
+  assert.strictEqual(await web.waitForEnd(page), 0);
+});
