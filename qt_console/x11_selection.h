@@ -1,0 +1,29 @@
+// The first bytes of another X client's selection, read on a connection of
+// our own: only as many bytes as asked for come over, however large the
+// selection is (Qt's clipboard fetches and converts all of it).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace herd {
+
+struct X11SelectionText {
+    enum Encoding { UTF8_PLAIN, UTF8_STRING, LATIN1 };
+    Encoding encoding = UTF8_PLAIN;  // which of the owner's text targets it is
+    std::string bytes;               // its first bytes, no more than asked for
+    bool whole = true;               // bytes are the whole text
+};
+
+// The text the owner of the CLIPBOARD (or else the PRIMARY) selection on
+// $DISPLAY offers, in the first of "text/plain;charset=utf-8", UTF8_STRING
+// and STRING it offers: at most `utf8_bytes` bytes of a UTF-8 target,
+// `latin1_bytes` of STRING. Empty text when there is no owner, when it
+// refuses, or when the transfer has not ended within `patience_ms` (it is
+// then given up). Nothing when this reader cannot tell and the caller must
+// ask another way: no display to connect to, no such target offered.
+std::optional<X11SelectionText> read_x11_selection(bool clipboard, std::size_t utf8_bytes, std::size_t latin1_bytes,
+                                                   int patience_ms = 5000);
+
+}  // namespace herd
