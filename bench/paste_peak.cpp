@@ -12,6 +12,10 @@
 //     "text/plain;charset=utf-8" (as GTK programs and web browsers offer
 //     text), once as plain text only (UTF8_STRING, STRING and the like, as
 //     Qt programs, xterm and xclip offer it).
+//   build/bench/paste_peak held CLIPBOARD_BYTES PRIMARY_BYTES
+//     What the display's clipboard and primary selection hold now, put there
+//     by another program (xclip, xterm), of those sizes; each read as a
+//     paste reads it, and through Qt's clipboard for comparison.
 #include "frame/qt_host.h"
 #include "qt_console/clipboard_text.h"
 
@@ -60,7 +64,7 @@ QMimeData* offer(bool utf8, qsizetype size)
     return mime;
 }
 
-bool measure(herd::QtHost& host, QClipboard::Mode mode, qsizetype size, const char* label)
+bool measure(herd::QtHost& host, QClipboard::Mode mode, qsizetype size, const char* label, bool through_qt = false)
 {
     if (!reset_peak()) {
         std::fprintf(stderr, "paste_peak: cannot reset the peak (/proc/self/clear_refs)\n");
@@ -69,8 +73,9 @@ bool measure(herd::QtHost& host, QClipboard::Mode mode, qsizetype size, const ch
     const long before = status_kb("VmRSS");
     QElapsedTimer clock;
     clock.start();
-    const std::string text =
-        mode == QClipboard::Clipboard ? host.clipboard_text() : herd::clipboard_latin1(QClipboard::Selection);
+    const std::string text = through_qt                       ? herd::qt_clipboard_latin1(mode)
+                             : mode == QClipboard::Clipboard ? host.clipboard_text()
+                                                             : herd::clipboard_latin1(QClipboard::Selection);
     const long peak = status_kb("VmHWM");
     const double ratio = static_cast<double>(peak - before) * 1024.0 / static_cast<double>(size);
     std::printf("%s (%lld bytes): %zu bytes converted in %lld ms; resident before %ld kB, peak %ld kB, "
@@ -100,6 +105,21 @@ int main(int argc, char** argv)
         return own(std::string(argv[2]) == "utf8");
 
     herd::QtHost host;
+    if (argc == 4 && std::string(argv[1]) == "held") {
+        bool ok = true;
+        for (bool through_qt : {false, true}) {
+            ok = measure(host, QClipboard::Clipboard, std::stoll(argv[2]),
+                         through_qt ? "the clipboard held, through Qt's clipboard" : "the clipboard held",
+                         through_qt) &&
+                 ok;
+            ok = measure(host, QClipboard::Selection, std::stoll(argv[3]),
+                         through_qt ? "the primary selection held, through Qt's clipboard"
+                                    : "the primary selection held",
+                         through_qt) &&
+                 ok;
+        }
+        return ok ? 0 : 1;
+    }
     std::printf("clipboard of %lld characters, primary selection of %lld, on the %s platform\n",
                 static_cast<long long>(CLIPBOARD_SIZE), static_cast<long long>(PRIMARY_SIZE),
                 qPrintable(QGuiApplication::platformName()));

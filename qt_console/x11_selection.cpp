@@ -200,11 +200,12 @@ std::optional<X11SelectionText> read_x11_selection(bool clipboard, std::size_t u
     }
 
     // Sent in pieces: deleting the property asks for the next one, an empty
-    // piece ends the text. Once enough has come the rest is not asked for;
-    // the window goes, and with it the transfer.
+    // piece ends the text. The pieces past what is used are deleted unread,
+    // for an owner that serves one transfer at a time (xclip) would answer
+    // nobody else while this one were left open.
     xcb_delete_property(c, t.window(), property);
-    text.whole = false;
-    while (text.bytes.size() < most) {
+    bool cut = false;
+    for (;;) {
         const Reply<xcb_generic_event_t> event = t.wait_for([&](const xcb_generic_event_t& e) {
             if ((e.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                 return false;
@@ -212,16 +213,27 @@ std::optional<X11SelectionText> read_x11_selection(bool clipboard, std::size_t u
             return n.window == t.window() && n.atom == property && n.state == XCB_PROPERTY_NEW_VALUE;
         });
         if (!event)
-            return X11SelectionText{};
-        r = t.property(property, most - text.bytes.size(), true);
-        if (!r)
-            return X11SelectionText{};
-        if (xcb_get_property_value_length(r.get()) == 0) {
-            text.whole = true;
             break;
+        const std::size_t room = most - std::min(most, text.bytes.size());
+        r = t.property(property, room, true);
+        if (!r)
+            break;
+        const auto length = static_cast<std::size_t>(xcb_get_property_value_length(r.get()));
+        if (length == 0 && r->bytes_after == 0) {
+            text.whole = !cut;
+            return text;
         }
         append(text.bytes, *r, most);
+        cut = cut || length > room || r->bytes_after != 0;
+        // Read whole, the piece is gone already; deleting again could take
+        // the next one unread.
+        if (r->bytes_after != 0)
+            xcb_delete_property(c, t.window(), property);
     }
+    // The owner stopped part-way: what came is enough, or nothing is.
+    if (text.bytes.size() < most)
+        return X11SelectionText{};
+    text.whole = false;
     return text;
 }
 

@@ -20,9 +20,10 @@ struct X11SelectionText {
 // $DISPLAY offers, in the first of "text/plain;charset=utf-8", UTF8_STRING
 // and STRING it offers: at most `utf8_bytes` bytes of a UTF-8 target,
 // `latin1_bytes` of STRING. Empty text when there is no owner, when it
-// refuses, or when the transfer has not ended within `patience_ms` (it is
-// then given up). Nothing when this reader cannot tell and the caller must
-// ask another way: no display to connect to, no such target offered.
+// refuses, or when it has not given what is asked for within `patience_ms`
+// (the transfer is then given up, so a dead owner cannot hold the caller
+// longer). Nothing when this reader cannot tell and the caller must ask
+// another way: no display to connect to, no such target offered.
 std::optional<X11SelectionText> read_x11_selection(bool clipboard, std::size_t utf8_bytes, std::size_t latin1_bytes,
                                                    int patience_ms = 5000);
 

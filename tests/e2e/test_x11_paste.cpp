@@ -19,7 +19,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -39,6 +38,7 @@ struct Offer {
     std::string bytes;
     std::size_t piece = 0;  // sent in pieces of this size (INCR) when larger; 0: in one piece
     enum Answer { ALL, TARGETS_ONLY, NOTHING } answer = ALL;
+    bool one_at_a_time = false;  // no answer while a transfer in pieces is open
 };
 
 xcb_atom_t intern(xcb_connection_t* c, const std::string& name)
@@ -94,8 +94,6 @@ public:
     Owner(const Owner&) = delete;
     Owner& operator=(const Owner&) = delete;
 
-    int pieces_sent() const { return pieces_sent_; }
-
 private:
     struct Piecewise {
         xcb_atom_t type;
@@ -131,7 +129,7 @@ private:
 
     void request(const xcb_selection_request_event_t& r)
     {
-        if (offer_.answer == Offer::NOTHING)
+        if (offer_.answer == Offer::NOTHING || (offer_.one_at_a_time && !transfers_.empty()))
             return;
         xcb_atom_t property = r.property;
         if (r.target == targets_atom_) {
@@ -177,7 +175,6 @@ private:
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, n.window, n.atom, t.type, 8, static_cast<uint32_t>(length),
                             offer_.bytes.data() + t.sent);
         t.sent += length;
-        ++pieces_sent_;
         if (length == 0)
             transfers_.erase(it);
     }
@@ -190,7 +187,6 @@ private:
     xcb_atom_t incr_ = XCB_NONE;
     std::vector<xcb_atom_t> targets_;
     std::map<std::pair<xcb_window_t, xcb_atom_t>, Piecewise> transfers_;
-    std::atomic<int> pieces_sent_{0};
     int stop_[2] = {-1, -1};
     std::thread thread_;
 };
@@ -248,13 +244,16 @@ TEST(X11Paste, TheOwnersTextAsQtGivesItOnlyItsFirstCharacters)
     }
 }
 
-// Of a long transfer only the pieces that hold what a paste uses are asked for.
-TEST(X11Paste, ALongTransferIsLeftAfterThePiecesUsed)
+// A transfer in pieces is taken to its end, though only its first bytes are
+// used: an owner that serves one transfer at a time, as xclip does, answers
+// the next paste too.
+TEST(X11Paste, ALongTransferIsClosedForTheNextPaste)
 {
-    Offer offer{{"UTF8_STRING"}, std::string(4 * 1024 * 1024, 'x'), 1000};
+    Offer offer{{"UTF8_STRING"}, std::string(2 * 1024 * 1024, 'x'), 4000};
+    offer.one_at_a_time = true;
     Owner owner(QClipboard::Clipboard, offer);
-    EXPECT_EQ(clipboard_latin1(QClipboard::Clipboard), std::string(LIMIT, 'x'));
-    EXPECT_LE(owner.pieces_sent(), 6);
+    for (const char* paste : {"first", "second"})
+        EXPECT_EQ(clipboard_latin1(QClipboard::Clipboard), std::string(LIMIT, 'x')) << paste << " paste";
 }
 
 TEST(X11Paste, NoOwnerGivesNothing)
