@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QMimeData>
+#include <qguiapplication_platform.h>
 
 #include <algorithm>
 #include <climits>
@@ -47,11 +48,14 @@ std::string clipboard_latin1(QClipboard::Mode mode, std::size_t limit)
     // Another X client's text is asked for straight from its owner, only as
     // far as a paste uses it (the same bound on the UTF-8 bytes as below;
     // one byte more of Latin-1 tells whether a NUL ends the whole text).
-    // Our own goes through Qt, which holds it already.
+    // Our own goes through Qt, which holds it already, and so does all of
+    // it when Qt was given another display than $DISPLAY.
     const bool ours = mode == QClipboard::Clipboard ? clipboard->ownsClipboard() : clipboard->ownsSelection();
     if (!ours && QGuiApplication::platformName() == QLatin1String("xcb")) {
         const std::size_t most = most_characters(limit);
-        if (const auto text = read_x11_selection(mode == QClipboard::Clipboard, 4 * most, most + 1))
+        const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (const auto text = read_x11_selection(mode == QClipboard::Clipboard, 4 * most, most + 1, 5000,
+                                                 x11 ? x11->connection() : nullptr))
             return from_x11(*text, limit);
     }
     return qt_clipboard_latin1(mode, limit);

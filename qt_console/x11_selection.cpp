@@ -139,10 +139,24 @@ void append(std::string& out, const xcb_get_property_reply_t& r, std::size_t mos
     out.append(value, std::min(length, most - std::min(most, out.size())));
 }
 
+xcb_window_t owner_of(xcb_connection_t* c, xcb_atom_t selection)
+{
+    const Reply<xcb_get_selection_owner_reply_t> r =
+        reply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    return r ? r->owner : XCB_NONE;
+}
+
+xcb_atom_t atom_of(xcb_connection_t* c, const char* name)
+{
+    const Reply<xcb_intern_atom_reply_t> r =
+        reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    return r ? r->atom : XCB_NONE;
+}
+
 }  // namespace
 
 std::optional<X11SelectionText> read_x11_selection(bool clipboard, std::size_t utf8_bytes, std::size_t latin1_bytes,
-                                                   int patience_ms)
+                                                   int patience_ms, xcb_connection_t* same_display)
 {
     Transfer t(patience_ms);
     if (!t.connected())
@@ -152,11 +166,11 @@ std::optional<X11SelectionText> read_x11_selection(bool clipboard, std::size_t u
     const xcb_atom_t selection = clipboard ? atom[CLIPBOARD] : xcb_atom_t{XCB_ATOM_PRIMARY};
     const xcb_atom_t property = atom[PROPERTY];
 
-    const Reply<xcb_get_selection_owner_reply_t> owner =
-        reply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
-    if (!owner)
+    const xcb_window_t owner = owner_of(c, selection);
+    if (same_display &&
+        owner != owner_of(same_display, clipboard ? atom_of(same_display, "CLIPBOARD") : xcb_atom_t{XCB_ATOM_PRIMARY}))
         return std::nullopt;
-    if (owner->owner == XCB_NONE)
+    if (owner == XCB_NONE)
         return X11SelectionText{};
 
     // Which text targets the owner offers.

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+struct xcb_connection_t;
+
 namespace herd {
 
 struct X11SelectionText {
@@ -23,8 +25,11 @@ struct X11SelectionText {
 // refuses, or when it has not given what is asked for within `patience_ms`
 // (the transfer is then given up, so a dead owner cannot hold the caller
 // longer). Nothing when this reader cannot tell and the caller must ask
-// another way: no display to connect to, no such target offered.
+// another way: no display to connect to, no such target offered, or another
+// owner than `same_display` (a connection of the caller's) sees, as when
+// the caller was given a display other than $DISPLAY.
 std::optional<X11SelectionText> read_x11_selection(bool clipboard, std::size_t utf8_bytes, std::size_t latin1_bytes,
-                                                   int patience_ms = 5000);
+                                                   int patience_ms = 5000,
+                                                   xcb_connection_t* same_display = nullptr);
 
 }  // namespace herd
