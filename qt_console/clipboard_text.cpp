@@ -54,7 +54,7 @@ std::string clipboard_latin1(QClipboard::Mode mode, std::size_t limit)
     if (!ours && QGuiApplication::platformName() == QLatin1String("xcb")) {
         const std::size_t most = most_characters(limit);
         const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (const auto text = read_x11_selection(mode == QClipboard::Clipboard, 4 * most, most + 1, 5000,
+        if (const auto text = read_x11_selection(mode == QClipboard::Clipboard, 4 * most, most + 1, SELECTION_PATIENCE_MS,
                                                  x11 ? x11->connection() : nullptr))
             return from_x11(*text, limit);
     }

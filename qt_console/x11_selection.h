@@ -11,6 +11,9 @@ struct xcb_connection_t;
 
 namespace herd {
 
+// As long as Qt's clipboard waits for an owner.
+inline constexpr int SELECTION_PATIENCE_MS = 5000;
+
 struct X11SelectionText {
     enum Encoding { UTF8_PLAIN, UTF8_STRING, LATIN1 };
     Encoding encoding = UTF8_PLAIN;  // which of the owner's text targets it is
@@ -29,7 +32,7 @@ struct X11SelectionText {
 // owner than `same_display` (a connection of the caller's) sees, as when
 // the caller was given a display other than $DISPLAY.
 std::optional<X11SelectionText> read_x11_selection(bool clipboard, std::size_t utf8_bytes, std::size_t latin1_bytes,
-                                                   int patience_ms = 5000,
+                                                   int patience_ms = SELECTION_PATIENCE_MS,
                                                    xcb_connection_t* same_display = nullptr);
 
 }  // namespace herd
