@@ -54,8 +54,9 @@ std::string clipboard_latin1(QClipboard::Mode mode, std::size_t limit)
     if (!ours && QGuiApplication::platformName() == QLatin1String("xcb")) {
         const std::size_t most = most_characters(limit);
         const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (const auto text = read_x11_selection(mode == QClipboard::Clipboard, 4 * most, most + 1, SELECTION_PATIENCE_MS,
-                                                 x11 ? x11->connection() : nullptr))
+        xcb_connection_t* qt_display = x11 ? x11->connection() : nullptr;
+        if (const auto text =
+                read_x11_selection(mode == QClipboard::Clipboard, 4 * most, most + 1, SELECTION_PATIENCE_MS, qt_display))
             return from_x11(*text, limit);
     }
     return qt_clipboard_latin1(mode, limit);
