@@ -1,9 +1,11 @@
 #include "qt_console/clipboard_text.h"
 
 #include "qt_console/latin1.h"
+#include "qt_console/x11_selection.h"
 
 #include <QGuiApplication>
 #include <QMimeData>
+#include <qguiapplication_platform.h>
 
 #include <algorithm>
 #include <climits>
@@ -15,6 +17,27 @@ bool available(const QClipboard* clipboard, QClipboard::Mode mode)
 {
     return clipboard && (mode == QClipboard::Clipboard || (mode == QClipboard::Selection && clipboard->supportsSelection()));
 }
+
+std::size_t most_characters(std::size_t limit)
+{
+    return std::min<std::size_t>(limit, INT_MAX / 4);
+}
+
+// Decoded as Qt's clipboard decodes the same target: one NUL that ends the
+// whole text of X's own string types is dropped, UTF-8 bytes are decoded by
+// QString, STRING is Latin-1 already.
+std::string from_x11(const X11SelectionText& text, std::size_t limit)
+{
+    std::string_view bytes = text.bytes;
+    if (text.whole && text.encoding != X11SelectionText::UTF8_PLAIN && !bytes.empty() && bytes.back() == '\0')
+        bytes.remove_suffix(1);
+    std::string out = text.encoding == X11SelectionText::LATIN1
+                          ? std::string(bytes)
+                          : to_latin1(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (out.size() > limit)
+        out.resize(limit);
+    return out;
+}
 }  // namespace
 
 std::string clipboard_latin1(QClipboard::Mode mode, std::size_t limit)
@@ -22,10 +45,32 @@ std::string clipboard_latin1(QClipboard::Mode mode, std::size_t limit)
     const QClipboard* clipboard = QGuiApplication::clipboard();
     if (!available(clipboard, mode))
         return {};
+    // Another X client's text is asked for straight from its owner, only as
+    // far as a paste uses it (the same bound on the UTF-8 bytes as below;
+    // one byte more of Latin-1 tells whether a NUL ends the whole text).
+    // Our own goes through Qt, which holds it already, and so does all of
+    // it when Qt was given another display than $DISPLAY.
+    const bool ours = mode == QClipboard::Clipboard ? clipboard->ownsClipboard() : clipboard->ownsSelection();
+    if (!ours && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const std::size_t most = most_characters(limit);
+        const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* qt_display = x11 ? x11->connection() : nullptr;
+        if (const auto text =
+                read_x11_selection(mode == QClipboard::Clipboard, 4 * most, most + 1, SELECTION_PATIENCE_MS, qt_display))
+            return from_x11(*text, limit);
+    }
+    return qt_clipboard_latin1(mode, limit);
+}
+
+std::string qt_clipboard_latin1(QClipboard::Mode mode, std::size_t limit)
+{
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!available(clipboard, mode))
+        return {};
     const QMimeData* mime = clipboard->mimeData(mode);
     if (mime == nullptr)
         return {};
-    const qsizetype most = static_cast<qsizetype>(std::min<std::size_t>(limit, INT_MAX / 4));
+    const auto most = static_cast<qsizetype>(most_characters(limit));
     std::string out;
     // Text offered as UTF-8 comes over as those bytes, never made into a
     // QString: only the bytes of the first `limit` characters are decoded. A

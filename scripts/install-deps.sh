@@ -21,6 +21,7 @@ run_packages=(
   qt6-wayland
   file        # cpack -G DEB reads the programs' type with it
   libeigen3-dev  # the age structure's eigenvalues (headers only, nothing at run time)
+  libxcb1-dev    # a paste reads X selections itself (libxcb, which Qt's X11 plugin runs on)
 )
 test_packages=(
   libgtest-dev
