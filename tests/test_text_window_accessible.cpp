@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -38,6 +39,9 @@ struct Told {
     int position;
     QString text;
 };
+
+// Only a hang runs into this: every wait below ends on an event.
+constexpr int HANG_MS = 60000;
 
 bool listening = false;
 bool is_listening() { return listening; }
@@ -360,8 +364,7 @@ TEST_F(AccessibleTextWindow, WhatWasToldBeforeTheFirstFocusIsToldAgainWithIt)
     ASSERT_FALSE(host->text_window()->hasFocus());
 
     host->text_window()->setFocus();
-    for (int i = 0; i < 100 && told().empty(); ++i)
-        QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !told().empty(); }, HANG_MS));
     flush_and_replay(model);
     ASSERT_EQ(of_type(QAccessible::TextRemoved).size(), 1u);
     EXPECT_EQ(of_type(QAccessible::TextRemoved)[0].text, prompt);
@@ -372,7 +375,13 @@ TEST_F(AccessibleTextWindow, WhatWasToldBeforeTheFirstFocusIsToldAgainWithIt)
     // Only the first time: a focus that comes back tells nothing again.
     host->frame()->menuBar()->setFocus();
     host->text_window()->setFocus();
-    QTest::qWait(20);
+    ASSERT_TRUE(host->text_window()->hasFocus());
+    // What the focus sets going waits in the event loop now, as this does
+    // behind it.
+    bool came_back = false;
+    QTimer::singleShot(0, host->text_window(), [&] { came_back = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return came_back; }, HANG_MS));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(told().empty());
 }
 
@@ -418,7 +427,12 @@ TEST_F(AccessibleTextWindow, ChangesAreToldOncePerFlushAndReplayToTheText)
         console().console_write("0123456789012345678901234567890123456789", 40);
     // So many lines are bulk: the paint timer may have told some of them
     // already and the rest wait out the interval.
-    QTest::qWait(AccessibleEvents::BULK_INTERVAL_MS + 50);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            host->text_window()->flush();
+            return all() == expected_view();
+        },
+        HANG_MS));
     flush_and_replay(model);
     write("newest");
     flush_and_replay(model);
@@ -467,8 +481,7 @@ TEST_F(AccessibleTextWindow, OutputPouringInIsHeldBackBetweenBulkEvents)
     }
 
     // It goes out by itself once the interval is over.
-    for (int i = 0; i < 500 && told().empty(); ++i)
-        QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !told().empty(); }, HANG_MS));
     flush_and_replay(model);
     EXPECT_FALSE(of_type(QAccessible::TextInserted).empty());
     EXPECT_EQ(model, expected_view());
