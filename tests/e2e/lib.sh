@@ -41,9 +41,17 @@ e2e_init() {
 }
 
 # end_process PID: end a process the test started, if it is still there.
+# SIGTERM first, so that a server removes its socket; herd answers it with
+# the save prompt when its text is unsaved, so what is still there a while
+# later gets SIGKILL.
 end_process() {
     if [[ -n $1 ]] && kill -0 "$1" 2>/dev/null; then
         kill "$1" 2>/dev/null || true
+        local deadline=$((SECONDS + 5))
+        while process_alive "$1" && ((SECONDS < deadline)); do
+            sleep 0.05
+        done
+        kill -KILL "$1" 2>/dev/null || true
         wait "$1" 2>/dev/null || true
     fi
 }
