@@ -426,11 +426,12 @@ TEST_F(AccessibleTextWindow, ChangesAreToldOncePerFlushAndReplayToTheText)
     while (console().store().dropped() == 0)
         console().console_write("0123456789012345678901234567890123456789", 40);
     // So many lines are bulk: the paint timer may have told some of them
-    // already and the rest wait out the interval.
+    // already and the rest wait out the interval. The rows are all alike, so
+    // what was told is up to date only once it begins where the view does.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             host->text_window()->flush();
-            return all() == expected_view();
+            return host->text_window()->accessible_events().shown() == host->text_window()->console_text().now();
         },
         HANG_MS));
     flush_and_replay(model);
