@@ -146,6 +146,15 @@ protected:
         }
         EXPECT_EQ(model, all());
     }
+    // What a focus sets going waits in the event loop, as a turn queued
+    // behind it does: once that has come back, the focus has been taken.
+    void round_trip()
+    {
+        bool came_back = false;
+        QTimer::singleShot(0, host->text_window(), [&] { came_back = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return came_back; }, HANG_MS));
+        QCoreApplication::processEvents();
+    }
     std::vector<Told> of_type(QAccessible::Event type) const
     {
         std::vector<Told> out;
@@ -363,8 +372,18 @@ TEST_F(AccessibleTextWindow, WhatWasToldBeforeTheFirstFocusIsToldAgainWithIt)
     flush_and_replay(model);
     ASSERT_FALSE(host->text_window()->hasFocus());
 
+    // A focus gone again before the event loop came round to it tells
+    // nothing, to nobody: the focus that comes back does.
     host->text_window()->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !told().empty(); }, HANG_MS));
+    host->frame()->menuBar()->setFocus();
+    round_trip();
+    EXPECT_TRUE(told().empty());
+
+    host->text_window()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !told().empty(); }, HANG_MS))
+        << "frame active " << host->frame()->isActiveWindow() << ", console focused "
+        << host->text_window()->hasFocus() << ", focus in "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     flush_and_replay(model);
     ASSERT_EQ(of_type(QAccessible::TextRemoved).size(), 1u);
     EXPECT_EQ(of_type(QAccessible::TextRemoved)[0].text, prompt);
@@ -376,12 +395,7 @@ TEST_F(AccessibleTextWindow, WhatWasToldBeforeTheFirstFocusIsToldAgainWithIt)
     host->frame()->menuBar()->setFocus();
     host->text_window()->setFocus();
     ASSERT_TRUE(host->text_window()->hasFocus());
-    // What the focus sets going waits in the event loop now, as this does
-    // behind it.
-    bool came_back = false;
-    QTimer::singleShot(0, host->text_window(), [&] { came_back = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return came_back; }, HANG_MS));
-    QCoreApplication::processEvents();
+    round_trip();
     EXPECT_TRUE(told().empty());
 }
 
