@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Set up, build and run every test: unit, widget and end-to-end tests, the
-# Debian package unpacked and checked, the unit tests again under
+# Debian package unpacked and checked, the unit and widget tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded run of each
 # fuzzer (HERD_FUZZ_SECONDS each, 60 by default).
 set -euo pipefail
@@ -28,6 +28,12 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DHERD_SANITIZE=ON -DHERD_WITH
   -DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" -L unit
+
+echo "== widget tests under ASan and UBSan"
+cmake -S . -B build-asan-qt -DCMAKE_BUILD_TYPE=Debug -DHERD_SANITIZE=ON -DHERD_BENCHMARKS=OFF \
+  -DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build build-asan-qt -j"$jobs" --target widget_tests
+ctest --test-dir build-asan-qt --output-on-failure -j"$jobs" -L widget
 
 if [ -f scripts/fuzz.sh ]; then
   echo "== fuzzers"

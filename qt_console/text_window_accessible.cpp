@@ -160,7 +160,9 @@ void AccessibleEvents::tell(const RowText& from, const RowText& to, const std::v
 
 void AccessibleEvents::focus_arrived()
 {
-    if (told_in_focus_ || !told_valid_ || !active_probe())
+    // The focus may have moved on before this turn came: then the focus
+    // that comes back is the one to tell it with.
+    if (told_in_focus_ || !told_valid_ || !active_probe() || !window_->hasFocus())
         return;
     told_in_focus_ = true;
     // The first prompt is written before the window has the focus; a reader

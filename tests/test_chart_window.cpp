@@ -102,9 +102,12 @@ protected:
     }
 };
 
+// Only a hang runs into this: every wait below ends on an event.
+constexpr int HANG_MS = 60000;
+
 // Calls `answer` with the modal dialog once one is open: a dialog opened
 // from a menu's action comes up only after the menu's own loop has ended.
-void when_modal(const std::function<void(QWidget*)>& answer, int tries = 200)
+void when_modal(const std::function<void(QWidget*)>& answer, int tries = HANG_MS / 5)
 {
     QTimer::singleShot(5, [answer, tries] {
         if (QWidget* w = QApplication::activeModalWidget())
@@ -495,11 +498,13 @@ TEST_F(ChartTest, ChartSpeaksItsYearsLastRowAndUntrueYear)
     EXPECT_EQ(face->role(), QAccessible::Chart);
     EXPECT_EQ(face->text(QAccessible::Name), "Chart");
     feed_fast_herd(chart_window(), 2000);
-    QTest::qWait(60);
-    EXPECT_EQ(face->text(QAccessible::Description).toStdString(),
-              "Females, males and total animals by year, on a logarithmic scale. Years 1 to 61 shown of 2000; the "
-              "later counts are untrue and not drawn. Year 2000: females -2147483648, males -2147483648, total 0. "
-              "Counts are untrue from year 49.");
+    // Renewed with the next paint, however long the last one took.
+    const std::string told =
+        "Females, males and total animals by year, on a logarithmic scale. Years 1 to 61 shown of 2000; the "
+        "later counts are untrue and not drawn. Year 2000: females -2147483648, males -2147483648, total 0. "
+        "Counts are untrue from year 49.";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return face->text(QAccessible::Description).toStdString() == told; }, HANG_MS))
+        << face->text(QAccessible::Description).toStdString();
 }
 
 TEST_F(ChartTest, ImageShowsTheThreeSeriesInTheirColours)
@@ -687,8 +692,7 @@ TEST_F(ChartTest, RowsWithinOneDisplayFramePaintOnce)
     const qint64 elapsed = clock.elapsed();
     EXPECT_LE(counter.paints, elapsed / 16 + 2) << elapsed << " ms";
     // The last rows still reach the screen once the run has gone quiet.
-    QTest::qWait(100);
-    EXPECT_EQ(counter.painted_year, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.painted_year == 3000; }, HANG_MS)) << counter.painted_year;
     chart_window()->removeEventFilter(&counter);
 }
 

@@ -13,6 +13,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -336,6 +339,54 @@ TEST_F(Printing, ALineLongerThanThePageGoesOnOverTheNextRows)
     }
 }
 
+TEST_F(Printing, ARowLeavesABlankColumnAtEitherSideOfThePrintableWidth)
+{
+    // Margins unequal on purpose: the room on the right is the right's own.
+    const struct {
+        const char* label;
+        QPageSize::PageSizeId size;
+        QPageLayout::Orientation orientation;
+        std::optional<QMarginsF> margins_mm;  // none: the printer's own
+    } cases[] = {
+        {"A4", QPageSize::A4, QPageLayout::Portrait, {}},
+        {"A4 landscape", QPageSize::A4, QPageLayout::Landscape, {}},
+        {"Letter", QPageSize::Letter, QPageLayout::Portrait, {}},
+        {"A5, wide right margin", QPageSize::A5, QPageLayout::Portrait, QMarginsF(5, 10, 40, 10)},
+        {"A4, wide left margin", QPageSize::A4, QPageLayout::Portrait, QMarginsF(50, 10, 3, 10)},
+        {"A6 landscape, no margins", QPageSize::A6, QPageLayout::Landscape, QMarginsF(0, 0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        QPrinter& pr = printer();
+        pr.setPageSize(QPageSize(c.size));
+        pr.setPageOrientation(c.orientation);
+        if (c.margins_mm) {
+            ASSERT_TRUE(pr.setPageMargins(*c.margins_mm, QPageLayout::Millimeter)) << c.label;
+        }
+        const int columns = columns_per_row(pr);
+        LineStore one;
+        ASSERT_TRUE(one.allocate());
+        std::string row;
+        for (int i = 0; i < columns + 1; ++i)
+            row += static_cast<char>('A' + i % 26);
+        one.append(row);
+        ASSERT_TRUE(print_lines(pr, one, 1, 1, 1, {})) << c.label;
+
+        // The full row as printed: its width over its characters is the
+        // advance on paper.
+        const auto printed = words();
+        ASSERT_EQ(printed.size(), 2u) << c.label;
+        ASSERT_EQ(printed[0].text, row.substr(0, columns)) << c.label;
+        const Word& w = printed[0];
+        const double advance = (w.x_max - w.x_min) / columns;
+        const QRectF area = pr.pageLayout().paintRect(QPageLayout::Point);
+        const double slack = 0.01;
+        EXPECT_NEAR(w.x_min, area.left() + advance, 0.05) << c.label << ": one blank column on the left";
+        EXPECT_LE(w.x_max + advance, area.right() + slack) << c.label << ": one blank column on the right";
+        // No more characters than that leaves room for.
+        EXPECT_GT((columns + 3) * advance, area.width() - slack) << c.label << ": " << columns << " columns";
+    }
+}
+
 TEST_F(Printing, APageOfARangeIsThatPageOfTheWholePrint)
 {
     // A line three rows long across the first page's end: page 2 starts
@@ -462,6 +513,29 @@ TEST(FixedFont, AdvancesAreMeasuredNotTakenFromTheFontsFlag)
     }
     if (tried == 0)
         GTEST_SKIP() << "none of the families in the table is installed";
+}
+
+TEST(FixedFont, LatinOneLettersWiderThanTheAsciiOnesAreUnequalAdvances)
+{
+    // A font that says it is fixed-pitch, with one advance for all of ASCII
+    // and a wider one for the accented letters.
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(HERD_WIDE_LATIN1_FONT));
+    ASSERT_GE(id, 0) << HERD_WIDE_LATIN1_FONT;
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    ASSERT_FALSE(families.isEmpty());
+    QFont font(families.first(), 12);
+    ASSERT_EQ(QFontInfo(font).family(), families.first());
+    const QFontMetricsF fm(font);
+    const qreal ascii = fm.horizontalAdvance(QLatin1Char('M'));
+    for (int c = 0x20; c < 0x7F; ++c)
+        ASSERT_EQ(fm.horizontalAdvance(QLatin1Char(static_cast<char>(c))), ascii) << c;
+    ASSERT_GT(fm.horizontalAdvance(QChar(u'\u00E9')), ascii);
+
+    EXPECT_FALSE(has_equal_advances(font));
+    const QFont chosen = with_equal_advances(font);
+    EXPECT_NE(QFontInfo(chosen).family(), families.first());
+    EXPECT_TRUE(has_equal_advances(chosen)) << QFontInfo(chosen).family().toStdString();
+    QFontDatabase::removeApplicationFont(id);
 }
 
 TEST(FixedFont, AProportionalFontGivesWayToTheFirstInstalledMonospacedFamily)

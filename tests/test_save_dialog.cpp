@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +43,20 @@ std::unique_ptr<QFileDialog> open_dialog(const std::string& initial = {})
 QLineEdit* name_field(QFileDialog& dialog)
 {
     return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+// Only a hang runs into this: every wait below ends on an event.
+constexpr int HANG_MS = 60000;
+
+// Whether the dialog's list has taken in `path`: its type is named only
+// once the folder's listing has come back with whatever was read for it.
+bool looked_at(QFileDialog& dialog, const QString& path)
+{
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (model == nullptr)
+        return false;
+    const QModelIndex at = model->index(path);
+    return at.isValid() && !model->type(at).isEmpty();
 }
 
 // Everything below `dir`, as paths relative to it.
@@ -111,9 +126,15 @@ TEST(SaveDialog, ListsAFolderWithoutOpeningItsFiles)
         auto dialog = open_dialog(dir.filePath("new.txt").toStdString());
         dialog->setViewMode(QFileDialog::Detail);  // the Type column too
         dialog->selectNameFilter(TEXT_FILTERS.last());
-        QTest::qWait(1500);  // the dialog's file-information thread at work
+        // Names the filter leaves out are listed greyed, so every file is.
+        dialog->findChild<QFileSystemModel*>()->setNameFilterDisables(true);
+        for (const auto& [name, contents] : files)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return looked_at(*dialog, dir.filePath(name)); }, HANG_MS)) << name;
         QTest::keyClicks(name_field(*dialog), "x");
-        QTest::qWait(500);
+        // The listing is taken in turn: once a folder made after the key is
+        // in, whatever the key gave the dialog to look at is done.
+        ASSERT_TRUE(QDir(dir.path()).mkdir("later"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return looked_at(*dialog, dir.filePath("later")); }, HANG_MS));
         dialog->reject();
     }
     std::vector<std::string> opened;
@@ -152,7 +173,8 @@ TEST(SaveDialog, CompletionOverProcReturns)
         }
         EXPECT_EQ(completer->currentCompletion(), "/proc");
         QTest::keyClicks(field, "c/nope");
-        QTest::qWait(1000);
+        // The list has taken in the file that blocks whoever reads it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return looked_at(*dialog, QStringLiteral("/proc/kmsg")); }, HANG_MS));
         EXPECT_EQ(field->text(), "/proc/nope");
         // Closing waits for the dialog's file-information thread.
         dialog->reject();

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +40,9 @@ struct Told {
     int position;
     QString text;
 };
+
+// Only a hang runs into this: every wait below ends on an event.
+constexpr int HANG_MS = 60000;
 
 bool listening = false;
 bool is_listening() { return listening; }
@@ -142,6 +146,15 @@ protected:
             }
         }
         EXPECT_EQ(model, all());
+    }
+    // What a focus sets going waits in the event loop, as a turn queued
+    // behind it does: once that has come back, the focus has been taken.
+    void round_trip()
+    {
+        bool came_back = false;
+        QTimer::singleShot(0, host->text_window(), [&] { came_back = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return came_back; }, HANG_MS));
+        QCoreApplication::processEvents();
     }
     std::vector<Told> of_type(QAccessible::Event type) const
     {
@@ -360,9 +373,18 @@ TEST_F(AccessibleTextWindow, WhatWasToldBeforeTheFirstFocusIsToldAgainWithIt)
     flush_and_replay(model);
     ASSERT_FALSE(host->text_window()->hasFocus());
 
+    // A focus gone again before the event loop came round to it tells
+    // nothing, to nobody: the focus that comes back does.
     host->text_window()->setFocus();
-    for (int i = 0; i < 100 && told().empty(); ++i)
-        QTest::qWait(10);
+    host->frame()->menuBar()->setFocus();
+    round_trip();
+    EXPECT_TRUE(told().empty());
+
+    host->text_window()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !told().empty(); }, HANG_MS))
+        << "frame active " << host->frame()->isActiveWindow() << ", console focused "
+        << host->text_window()->hasFocus() << ", focus in "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     flush_and_replay(model);
     ASSERT_EQ(of_type(QAccessible::TextRemoved).size(), 1u);
     EXPECT_EQ(of_type(QAccessible::TextRemoved)[0].text, prompt);
@@ -373,7 +395,8 @@ TEST_F(AccessibleTextWindow, WhatWasToldBeforeTheFirstFocusIsToldAgainWithIt)
     // Only the first time: a focus that comes back tells nothing again.
     host->frame()->menuBar()->setFocus();
     host->text_window()->setFocus();
-    QTest::qWait(20);
+    ASSERT_TRUE(host->text_window()->hasFocus());
+    round_trip();
     EXPECT_TRUE(told().empty());
 }
 
@@ -418,8 +441,14 @@ TEST_F(AccessibleTextWindow, ChangesAreToldOncePerFlushAndReplayToTheText)
     while (console().store().dropped() == 0)
         console().console_write("0123456789012345678901234567890123456789", 40);
     // So many lines are bulk: the paint timer may have told some of them
-    // already and the rest wait out the interval.
-    QTest::qWait(AccessibleEvents::BULK_INTERVAL_MS + 50);
+    // already and the rest wait out the interval. The rows are all alike, so
+    // what was told is up to date only once it begins where the view does.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            host->text_window()->flush();
+            return host->text_window()->accessible_events().shown() == host->text_window()->console_text().now();
+        },
+        HANG_MS));
     flush_and_replay(model);
     write("newest");
     flush_and_replay(model);
@@ -471,8 +500,7 @@ TEST_F(AccessibleTextWindow, OutputPouringInIsToldOnceItHasStopped)
         told_rows(r);
         return std::find(r.begin(), r.end(), rows) != r.end();
     };
-    for (int i = 0; i < 500 && !told_last(); ++i)
-        QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor(told_last, HANG_MS));
     std::vector<int> all_told;
     told_rows(all_told);
     flush_and_replay(model);

@@ -5,7 +5,8 @@ character cell in size (text glyphs always leave white inside their cell).
     find_caret.py SHOT.png
 
 Prints the block's x, y, width and height and exits 0; exits 1 when the
-screen holds no such block.
+screen holds no such block, 2 when it holds more than one (a caret left
+standing where it was).
 """
 import os
 import subprocess
@@ -50,8 +51,10 @@ def black_runs(row):
 
 
 def find(width, height, pixels):
+    """Every block on the screen, top to bottom."""
     # Runs of cell width, followed down the rows for as long as the same run
     # repeats exactly.
+    blocks = []
     open_runs = {}  # (start, end) -> first row
     for y in range(height + 1):
         row = pixels[y * width:(y + 1) * width] if y < height else b""
@@ -60,18 +63,21 @@ def find(width, height, pixels):
             if run not in here:
                 del open_runs[run]
                 if MIN_H <= y - top <= MAX_H:
-                    return run[0], top, run[1] - run[0], y - top
+                    blocks.append((run[0], top, run[1] - run[0], y - top))
         for run in here:
             open_runs.setdefault(run, y)
-    return None
+    return blocks
 
 
 def main():
     found = find(*gray_image(sys.argv[1]))
-    if found is None:
+    if not found:
         print("no caret on the screen")
         return 1
-    print("caret at x=%d y=%d, %dx%d" % found)
+    if len(found) > 1:
+        print("%d carets on the screen: %s" % (len(found), ", ".join("x=%d y=%d, %dx%d" % b for b in found)))
+        return 2
+    print("caret at x=%d y=%d, %dx%d" % found[0])
     return 0
 
 

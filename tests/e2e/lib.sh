@@ -41,9 +41,17 @@ e2e_init() {
 }
 
 # end_process PID: end a process the test started, if it is still there.
+# SIGTERM first, so that a server removes its socket; herd answers it with
+# the save prompt when its text is unsaved, so what is still there a while
+# later gets SIGKILL.
 end_process() {
     if [[ -n $1 ]] && kill -0 "$1" 2>/dev/null; then
         kill "$1" 2>/dev/null || true
+        local deadline=$((SECONDS + 5))
+        while process_alive "$1" && ((SECONDS < deadline)); do
+            sleep 0.05
+        done
+        kill -KILL "$1" 2>/dev/null || true
         wait "$1" 2>/dev/null || true
     fi
 }
@@ -52,6 +60,7 @@ e2e_cleanup() {
     local rc=$?
     end_process "$HERD_PID"
     end_process "$XVFB_PID"
+    [[ -z $E2E_DISPLAY ]] || forget_display "${E2E_DISPLAY#:}"
     if [[ $rc -eq 0 && $E2E_FAILED -eq 0 ]]; then
         rm -rf "$E2E_WORK"
     else
@@ -99,8 +108,11 @@ start_xvfb() {
     # parallel run start theirs one at a time.
     exec {lock}>"${TMPDIR:-/tmp}/herd-e2e-xvfb.lock"
     flock "$lock"
+    [[ -z $E2E_DISPLAY ]] || forget_display "${E2E_DISPLAY#:}"
     for ((n = 50; n < 150; n++)); do
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+        display_taken "$n" && continue
+        # A socket nobody listens on was left by a server that was killed.
+        forget_display "$n"
         ready="$E2E_WORK/xvfb-ready"
         : >"$ready"
         Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset -displayfd 3 \
@@ -135,18 +147,54 @@ start_xvfb() {
     fail "no free X display between :50 and :149"
 }
 
+# display_taken N: whether display :N belongs to a server, or to one starting:
+# a lock file whose process lives, or a socket of that name someone listens
+# on (flag 00010000 in /proc/net/unix, also for the abstract name).
+display_taken() {
+    local pid
+    if [[ -e /tmp/.X$1-lock ]]; then
+        pid=$(tr -d ' \n' <"/tmp/.X$1-lock" 2>/dev/null || true)
+        # A lock still being written, or one of another user's, counts.
+        [[ $pid =~ ^[0-9]+$ ]] || return 0
+        kill -0 "$pid" 2>/dev/null && return 0
+        [[ -d /proc/$pid ]] && return 0
+    fi
+    awk -v want="/tmp/.X11-unix/X$1" \
+        '($8 == want || $8 == "@" want) && $4 == "00010000" { found = 1 } END { exit !found }' \
+        /proc/net/unix
+}
+
+# forget_display N: remove a socket and lock that a killed server of ours
+# left for display :N, once nobody holds them; another user's stay.
+forget_display() {
+    display_taken "$1" && return 0
+    local f
+    for f in "/tmp/.X11-unix/X$1" "/tmp/.X$1-lock"; do
+        if [[ -O $f ]]; then rm -f "$f"; fi
+    done
+}
+
 xdo() {
     DISPLAY=$E2E_DISPLAY xdotool "$@"
 }
 
 # start_herd [ARG...]: launch the program with ARGs on our display and find
-# its frame window.
+# its frame window. A job started with & from a script has SIGINT ignored;
+# HERD_SIGINT=default starts herd as from a terminal's foreground instead,
+# HERD_SIGINT=ignore says outright that it is ignored.
 start_herd() {
     mkdir -p -m 700 "$E2E_WORK/runtime"
+    local sigint=()
+    case ${HERD_SIGINT:-} in
+        default) sigint=(--default-signal=INT) ;;
+        ignore) sigint=(--ignore-signal=INT) ;;
+        "") ;;
+        *) fail "HERD_SIGINT=$HERD_SIGINT: expected default or ignore" ;;
+    esac
     # Some tests click at places of the window's layout (a menu title, a
     # title bar button) that Qt's scaling and style variables would move;
     # the theme stays the user's.
-    env -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u QT_AUTO_SCREEN_SCALE_FACTOR \
+    env "${sigint[@]}" -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u QT_AUTO_SCREEN_SCALE_FACTOR \
         -u QT_ENABLE_HIGHDPI_SCALING -u QT_FONT_DPI -u QT_STYLE_OVERRIDE \
         DISPLAY="$E2E_DISPLAY" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$E2E_WORK/runtime" \
         "$HERD" "$@" >"$E2E_WORK/herd.log" 2>&1 &
@@ -241,19 +289,25 @@ file_dialog() {
     herd_window "the file-save dialog" '^Save As$' DIALOG
 }
 
+# wait_gone WID WHAT: wait until herd's window WID is no longer shown.
+wait_gone() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    while xdo search --onlyvisible --pid "$HERD_PID" 2>/dev/null | grep -qx "$1"; do
+        ((SECONDS < deadline)) || fail "$2 stayed open"
+        sleep 0.05
+    done
+}
+
 # file_command KEY...: open the File menu by its mnemonic and press KEYs in
 # it: an item's mnemonic (s Save, a About, x Exit) or arrows and Return.
 file_command() {
     focus "$FRAME"
     keys alt+f
-    local menu deadline=$((SECONDS + E2E_TIMEOUT))
+    local menu
     menu=$(menu_window "the File menu")
     keys "$@"
     # The next window looked for must not be the closing menu.
-    while xdo search --onlyvisible --pid "$HERD_PID" 2>/dev/null | grep -qx "$menu"; do
-        ((SECONDS < deadline)) || fail "the File menu stayed open after $*"
-        sleep 0.05
-    done
+    wait_gone "$menu" "the File menu after $*"
 }
 
 # type_line TEXT: type TEXT into the console and press Enter.
@@ -287,6 +341,15 @@ process_alive() {
     [[ -n $state && $state != Z && $state != X ]]
 }
 
+# signal_mask PID KIND: the set of signals a process blocks, ignores or
+# catches (KIND Blk, Ign or Cgt), as a number.
+signal_mask() {
+    local hex
+    hex=$(awk -v k="Sig$2:" '$1 == k { print $2 }' "/proc/$1/status" 2>/dev/null)
+    [[ -n $hex ]] || fail "no signal set $2 for process $1"
+    echo $((16#$hex))
+}
+
 # wait_herd_exit: wait for herd to end; the status goes to HERD_STATUS.
 wait_herd_exit() {
     local deadline=$((SECONDS + E2E_TIMEOUT))
@@ -315,6 +378,18 @@ wait_idle() {
         process_alive "$HERD_PID" || fail "herd ended unexpectedly"
         now=$(cpu_ticks "$HERD_PID")
         if [[ $now == "$last" ]]; then ((++quiet)); else quiet=0 last=$now; fi
+    done
+}
+
+# wait_busy TICKS: wait until herd has used TICKS clock ticks of processor
+# time from now on, which a long run does and a prompt waiting does not.
+wait_busy() {
+    local deadline=$((SECONDS + E2E_TIMEOUT)) start
+    start=$(cpu_ticks "$HERD_PID") || fail "herd is gone"
+    while (($(cpu_ticks "$HERD_PID") < start + $1)); do
+        ((SECONDS < deadline)) || fail "herd used no processor time for ${E2E_TIMEOUT}s"
+        process_alive "$HERD_PID" || fail "herd ended unexpectedly"
+        sleep 0.05
     done
 }
 

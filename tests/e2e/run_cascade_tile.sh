@@ -8,11 +8,12 @@ e2e_init "$@"
 
 find_caret="/usr/bin/python3 $(dirname "$0")/find_caret.py"
 
-# caret_shown NAME: a screenshot named NAME must show the caret.
+# caret_shown NAME: a screenshot named NAME must show the caret, once.
 caret_shown() {
     wait_idle
     screenshot "$1"
-    $find_caret "$E2E_ARTIFACTS/$E2E_NAME-$1.png" || fail "no caret on the screen after $1"
+    local found
+    found=$($find_caret "$E2E_ARTIFACTS/$E2E_NAME-$1.png") || fail "after $1: $found"
 }
 
 start_herd

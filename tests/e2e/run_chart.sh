@@ -28,11 +28,7 @@ done
 xdo mousemove 840 200 click 3
 menu=$(menu_window "the chart's menu")
 keys Down Return
-deadline=$((SECONDS + E2E_TIMEOUT))
-while xdo search --onlyvisible --pid "$HERD_PID" 2>/dev/null | grep -qx "$menu"; do
-    ((SECONDS < deadline)) || fail "the chart's menu stayed open"
-    sleep 0.05
-done
+wait_gone "$menu" "the chart's menu"
 mkdir -p "$E2E_WORK/out"
 answer_file_dialog "$E2E_WORK/out/chart.svg"
 wait_idle

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Signals ask as the close button does: SIGTERM brings up the save prompt and
 # Cancel keeps herd running (its read still takes the next answer); SIGHUP
-# brings it up again and No ends herd with status 0. Then a key that reaches
+# brings it up again and No ends herd with status 0; SIGINT as well, unless
+# herd started with it ignored. Then a key that reaches
 # the frame while no widget has the focus (the About box just closed, no
 # window manager to hand the focus back) is dropped, not bounced between the
 # frame and the console until the stack runs out. Close signals that come
@@ -61,6 +62,32 @@ answer_box "$(save_prompt)" n
 wait_herd_exit
 [[ $HERD_STATUS -eq 0 ]] || fail "exit status $HERD_STATUS after No to the prompt, expected 0"
 
+# SIGINT asks as the others do when herd started with its default action, as
+# from a terminal's foreground; started with it ignored (a background job) it
+# stays ignored: herd neither catches it nor ends on it.
+SIGINT_BIT=$((1 << (2 - 1)))
+for disposition in default ignore; do
+    HERD_SIGINT=$disposition start_herd
+    focus "$FRAME"
+    wait_idle
+    caught=$(($(signal_mask "$HERD_PID" Cgt) & SIGINT_BIT))
+    ignored=$(($(signal_mask "$HERD_PID" Ign) & SIGINT_BIT))
+    kill -INT "$HERD_PID"
+    if [[ $disposition == default ]]; then
+        ((caught && !ignored)) || fail "SIGINT not caught although herd started with its default action"
+        answer_box "$(save_prompt)" n
+    else
+        ((!caught && ignored)) || fail "SIGINT no longer ignored although herd started with it ignored"
+        # Pending signals are taken together: the save prompt SIGTERM brings
+        # shows that herd outlived the SIGINT sent before it.
+        kill -TERM "$HERD_PID"
+        answer_box "$(save_prompt)" n
+    fi
+    wait_herd_exit
+    [[ $HERD_STATUS -eq 0 ]] ||
+        fail "exit status $HERD_STATUS after SIGINT with its $disposition action at start, expected 0"
+done
+
 # The stray key.
 start_herd
 focus "$FRAME"
@@ -78,10 +105,12 @@ done
 eval "$(xdo getwindowgeometry --shell "$FRAME")"
 xdo mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 keys F1 alt+f Escape
-sleep 0.5
-process_alive "$HERD_PID" || fail "herd ended on a key nobody took (status: $(wait "$HERD_PID"; echo $?))"
+# The keys that answer the prompt reach herd behind the stray ones, so herd
+# has taken those once it has taken these.
 kill -TERM "$HERD_PID"
-answer_box "$(save_prompt)" n
+prompt=$(wait_window --all --pid "$HERD_PID" --name '^VORL$') ||
+    fail "herd ended on a key nobody took (status: $(wait "$HERD_PID"; echo $?))"
+answer_box "$prompt" n
 wait_herd_exit
 [[ $HERD_STATUS -eq 0 ]] || fail "exit status $HERD_STATUS after the stray keys, expected 0"
 echo "PASS: signals ask first, once while a prompt is up; a stray key is dropped"

@@ -12,7 +12,9 @@ start_herd
 type_answers 2 3 4 2 3 4
 wait_idle
 type_line "$steps"
-sleep 0.3
+# The table is under way: a tenth of a second of work, far more than taking
+# the Enter costs.
+wait_busy 10
 
 exit_saving_to "$E2E_WORK/out/run.txt"
 [[ $HERD_STATUS -eq 0 ]] || fail "exit status $HERD_STATUS after closing during the run, expected 0"

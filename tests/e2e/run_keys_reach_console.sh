@@ -11,18 +11,18 @@ focus "$FRAME"
 wait_idle
 
 keys alt+f
-menu_window "the File menu" >/dev/null
+menu=$(menu_window "the File menu")
 keys Escape
-sleep 0.3
+wait_gone "$menu" "the File menu after Escape"
 xdo type --delay 20 1
 wait_idle
 
 # The frame has no window manager around it: it stands at 0,0, the Edit
 # title a little right of File on the menu bar's first row.
 xdo mousemove --window "$FRAME" 55 10 click 1
-menu_window "the Edit menu" >/dev/null
+menu=$(menu_window "the Edit menu")
 keys Escape
-sleep 0.3
+wait_gone "$menu" "the Edit menu after Escape"
 xdo type --delay 20 2
 wait_idle
 screenshot menus-closed

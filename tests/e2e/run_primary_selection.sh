@@ -13,7 +13,7 @@ wait_idle
 # line that holds 23; its block is one character cell.
 screenshot answered
 caret=$(python3 "$(dirname "$0")/find_caret.py" "$E2E_ARTIFACTS/$E2E_NAME-answered.png") ||
-    fail "no caret on the screen"
+    fail "the caret: $caret"
 read -r x y w h < <(sed -E 's/caret at x=([0-9]+) y=([0-9]+), ([0-9]+)x([0-9]+)/\1 \2 \3 \4/' <<<"$caret")
 line_y=$((y - 2 * h + h / 2))
 

@@ -69,7 +69,7 @@ done
 screenshot cannot-create
 focus "$notice"
 keys Return
-sleep 1
+wait_gone "$notice" "the notice of the failed save"
 process_alive "$HERD_PID" || fail "herd ended after the failed save on closing: the text is lost"
 xdo search --onlyvisible --pid "$HERD_PID" 2>/dev/null | grep -qx "$FRAME" || fail "the frame window is gone"
 [[ ! -e $E2E_WORK/gone ]] || fail "the removed folder came back"

@@ -118,16 +118,30 @@ start_herd_wayland() {
     wait_wl_window herd >/dev/null || fail "herd's frame did not appear on the compositor"
 }
 
-# wl_windows: one line per window the compositor shows: pid, shell, title.
+# wl_windows: one line per window the compositor shows: pid, shell, title,
+# and "focused" for the one that has the keyboard.
 wl_windows() {
     as_user swaymsg -t get_tree | python3 -c '
 import json, sys
 def walk(n):
     if n.get("pid") is not None and n.get("type") in ("con", "floating_con"):
-        print(n["pid"], n.get("shell"), n.get("name") or "", sep="\t")
+        print(n["pid"], n.get("shell"), n.get("name") or "", "focused" if n.get("focused") else "", sep="\t")
     for c in n.get("nodes", []) + n.get("floating_nodes", []):
         walk(c)
 walk(json.load(sys.stdin))'
+}
+
+# wait_wl_focused WHAT AWK_CONDITION: wait until the window that has the
+# keyboard is one of herd's for which the condition on wl_windows' fields
+# holds. Keys typed from then on go to it, behind the compositor's word
+# that it has the keyboard.
+wait_wl_focused() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    until wl_windows 2>/dev/null | awk -F'\t' -v p="$HERD_PID" "\$1 == p && \$4 == \"focused\" && ($2)" | grep -q .; do
+        process_alive "$HERD_PID" || fail "herd ended while $1 was to take the keyboard"
+        ((SECONDS < deadline)) || fail "$1 did not take the keyboard"
+        sleep 0.05
+    done
 }
 
 # wait_wl_window TITLE: wait until herd shows a window titled TITLE; prints
@@ -174,7 +188,7 @@ wl_type_lines() {
 wl_close_saving_to() {
     as_user swaymsg kill >/dev/null
     wait_wl_window VORL >/dev/null || fail "the compositor's close brought no save prompt"
-    sleep 0.3
+    wait_wl_focused "the save prompt" '$3 == "VORL"'
     wl_type y
     wait_wl_window_gone VORL
     # The file dialog: any other window of herd's, its name field focused.
@@ -184,7 +198,7 @@ wl_close_saving_to() {
         ((SECONDS < deadline)) || fail "the file-save dialog did not appear"
         sleep 0.1
     done
-    sleep 0.3
+    wait_wl_focused "the file-save dialog" '$3 != "herd" && $3 != "VORL"'
     wl_type "$1" -k Return
     wait_herd_exit
 }
