@@ -820,7 +820,13 @@ const herdPage = (() => {
   }
   const chartWin = {};
   page.makeChartWindow = (make) => {
-    const win = make("Chart", 15 + 600 + 15, 15, 420, 300);
+    // Beside the console where the page is wide enough for both, else below
+    // it, whole, as the desktop places it on a small screen.
+    const client = document.getElementById("client");
+    const beside = 15 + 600 + 15;
+    const win = !client || client.clientWidth >= beside + 420 + 15
+      ? make("Chart", beside, 15, 420, 300)
+      : make("Chart", 15, 15 + 300 + 15, 420, 300);
     const canvas = document.createElement("canvas");
     canvas.className = "chart-canvas";
     canvas.setAttribute("role", "img");

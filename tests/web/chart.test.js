@@ -29,3 +29,22 @@ test("2 3 4 / 2 3 4 over 60 years: the mark at year 49, the legend's growth and 
   await web.waitForPrompt(plain, "  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN");
   assert.deepStrictEqual(await plain.$$eval(".sub-caption", (els) => els.map((e) => e.textContent)), ["Input/Output"]);
 });
+
+test("on a page too narrow for both, the chart stands whole below the console", async () => {
+  for (const [width, below] of [[1200, false], [900, true]]) {
+    const page = await context.newPage();
+    await page.setViewportSize({ width, height: 800 });
+    const file = process.env.HERD_PAGE || require("node:path").resolve(__dirname, "../../build/web/herd.html");
+    await page.goto(require("node:url").pathToFileURL(file).href + "?chart");
+    await page.locator("section.sub", { hasText: "Chart" }).waitFor();
+    const [io, chart, client] = await page.evaluate(() => {
+      const box = (el) => { const r = el.getBoundingClientRect(); return { left: r.left, right: r.right, top: r.top, bottom: r.bottom }; };
+      const subs = [...document.querySelectorAll("section.sub")];
+      return [box(subs.find((s) => s.getAttribute("aria-label") === "Input/Output")),
+              box(subs.find((s) => s.getAttribute("aria-label") === "Chart")), box(document.getElementById("client"))];
+    });
+    assert.ok(chart.right <= client.right, `chart cut at ${width} px: ${chart.right} > ${client.right}`);
+    assert.strictEqual(chart.top >= io.bottom, below, `at ${width} px`);
+    await page.close();
+  }
+});
