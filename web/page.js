@@ -60,6 +60,8 @@ const herdPage = (() => {
   const heap8 = () => page.m.HEAPU8;
   const heap32 = (ptr, n) => page.m.HEAP32.subarray(ptr >> 2, (ptr >> 2) + n);
   const bytesAt = (ptr, n) => heap8().subarray(ptr, ptr + n);
+  const utf16 = new TextDecoder("utf-16le");
+  const textAt = (ptr, n) => utf16.decode(bytesAt(ptr, 2 * n));
 
   // ---- the queue ----------------------------------------------------------
   function post(kind, a = 0, b = 0, text = null) {
@@ -499,7 +501,7 @@ const herdPage = (() => {
 
   // ---- the screen reader's text ----------------------------------------------
   page.setAccessibleText = (ptr, len, caret, selBegin, selEnd) => {
-    const text = latin1(bytesAt(ptr, len));
+    const text = textAt(ptr, len);
     const mirror = io.mirror;
     const rows = text.split("\n");
     while (mirror.childNodes.length > rows.length) mirror.lastChild.remove();
@@ -513,7 +515,7 @@ const herdPage = (() => {
   };
   page.tell = (ptr, len) => {
     const piece = document.createElement("div");
-    piece.textContent = latin1(bytesAt(ptr, len));
+    piece.textContent = textAt(ptr, len);
     io.live.append(piece);
     while (io.live.childNodes.length > 16) io.live.firstChild.remove();
   };

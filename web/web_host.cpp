@@ -31,9 +31,9 @@ EM_ASYNC_JS(int, herd_js_deliver, (const char* name, const char* bytes, int leng
             { return (await herdPage.at(Module).deliver(UTF8ToString(name), bytes, length)) ? 1 : 0; });
 EM_JS(void, herd_js_print, (const int* lengths, int count, const char* bytes),
       { herdPage.at(Module).print(lengths, count, bytes); });
-EM_JS(void, herd_js_accessible, (const char* text, int length, int caret, int sel_begin, int sel_end),
+EM_JS(void, herd_js_accessible, (const char16_t* text, int length, int caret, int sel_begin, int sel_end),
       { herdPage.at(Module).setAccessibleText(text, length, caret, sel_begin, sel_end); });
-EM_JS(void, herd_js_tell, (const char* text, int length), { herdPage.at(Module).tell(text, length); });
+EM_JS(void, herd_js_tell, (const char16_t* text, int length), { herdPage.at(Module).tell(text, length); });
 EM_JS(void, herd_js_ended, (int status), { herdPage.at(Module).ended(status); });
 EM_ASYNC_JS(void, herd_js_never, (), { await new Promise(() => {}); });
 
@@ -245,11 +245,17 @@ void WebHost::tell_accessible()
     const RowText& now = accessible_.now();
     if (now == told_)
         return;
-    for (const TextEdit& e : edits_between(told_, now, TELL_MAX))
-        if (e.kind == TextEdit::inserted)
-            herd_js_tell(e.text.data(), static_cast<int>(e.text.size()));
+    // What a reader is told is the reader's text, as the desktop tells it: a
+    // typed control character as its visible mark, not as a byte it drops.
+    const std::vector<TextEdit> edits = edits_between(told_, now, TELL_MAX);
+    const std::vector<std::u16string> texts = reader_texts(told_, now, edits);
+    for (std::size_t i = 0; i < edits.size(); ++i)
+        if (edits[i].kind == TextEdit::inserted)
+            herd_js_tell(texts[i].data(), static_cast<int>(texts[i].size()));
     told_ = now;
-    herd_js_accessible(now.bytes().data(), now.length(), now.caret, now.selection.begin, now.selection.end);
+    const std::u16string& text = now.reader_text();
+    herd_js_accessible(text.data(), static_cast<int>(text.size()), now.caret, now.selection.begin,
+                       now.selection.end);
 }
 
 std::string WebHost::clipboard_text()

@@ -62,3 +62,14 @@ test("a row longer than 4,096 characters is told in pieces", async () => {
   const rows = await accessibleText(page, "textbox", "Input/Output");
   assert.strictEqual(rows[1], "1" + "7".repeat(5 * 1024));
 });
+
+test("a typed control character is told as its visible mark, as the desktop tells it", async () => {
+  const page = await web.open(context);
+  await web.waitForPrompt(page, FIRST_PROMPT);
+  await page.keyboard.press("Escape");
+  await page.keyboard.type("2");
+  await web.waitFor(page, () => document.querySelector("[role=log]") &&
+                                 document.querySelector("[role=log]").textContent.includes("\u241b"));
+  const rows = await accessibleText(page, "textbox", "Input/Output");
+  assert.strictEqual(rows[rows.length - 1], "\u241b2", JSON.stringify(rows));
+});
