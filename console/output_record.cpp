@@ -206,6 +206,20 @@ void make_field(char* field, std::size_t w, std::int32_t v, int width, int min_d
     }
 }
 
+// The field one more than the memo's value, from the memo's text: the year
+// column counts up by one a row, and a carry rarely passes the last digit.
+// Only for the table's width, where a blank always stands before a
+// non-negative int32's digits (ten at most) for a carry to reach.
+void count_on(OutputChannel::FieldMemo& memo, char* field)
+{
+    char* p = memo.text + INT32_TEXT_MAX;
+    while (*--p == '9')
+        *p = '0';
+    *p = *p == ' ' ? '1' : static_cast<char>(*p + 1);
+    ++memo.value;
+    std::memcpy(field, memo.text, INT32_TEXT_MAX);
+}
+
 // The number-text buffer is taken at its first use by every record writer,
 // also where the field is made in place.
 void take_number_buffer(Console& con)
@@ -251,11 +265,14 @@ bool put_single_record(Console& con, const PatternStep* steps, int step_count, c
     for (int i = 0; i < count; ++i, at += w) {
         // A field as it was in the row before is copied here, in line: the
         // columns of a herd that has left the range repeat year after year.
-        const OutputChannel::FieldMemo& memo = out.memo(i);
-        if (w == INT32_TEXT_MAX && memo.width == width && memo.value == values[i] && memo.min_digits == min_digits)
+        OutputChannel::FieldMemo& memo = out.memo(i);
+        const bool memo_fits = w == INT32_TEXT_MAX && memo.width == width && memo.min_digits == min_digits;
+        if (memo_fits && memo.value == values[i])
             std::memcpy(at, memo.text, INT32_TEXT_MAX);
+        else if (memo_fits && memo.value >= 0 && memo.value < values[i] && values[i] - memo.value == 1)
+            count_on(memo, at);
         else
-            make_field(at, w, values[i], width, min_digits, &out.memo(i));
+            make_field(at, w, values[i], width, min_digits, &memo);
     }
     at[0] = '\r';
     at[1] = '\n';

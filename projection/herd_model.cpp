@@ -220,6 +220,14 @@ StepCounts HerdModel::project_step_dense(std::int32_t year)
 StepCounts HerdModel::project_step(std::int32_t year)
 {
     assert(herd_census_ == census_of(herd_));
+    if (herd_census_.nan == AGE_CLASSES && next_census_.nan == AGE_CLASSES) {
+        // A year ago the step made the NaN throughout from a herd that was
+        // already nonfinite: next_herd holds this year's herd to the bit, and
+        // every flag is where this step would leave it (all untrue, both
+        // counts out of range, the first untrue year long reported). Only the
+        // counts are left to give: each chain ends on the NaN.
+        return returned({COUNT_OUT_OF_RANGE, COUNT_OUT_OF_RANGE, false});
+    }
     bool births_untrue = false;
     const bool herd_finite = herd_census_.nonfinite == 0;
     if (herd_finite) {

@@ -70,7 +70,12 @@ TermHost::~TermHost()
         flush_output();
 }
 
-void TermHost::attend_to_events() { end_if_terminated(); }
+void TermHost::attend_to_events()
+{
+    // Twice a row: the flag is read here, not behind another call.
+    if (terminate_requested)
+        end_by_signal();
+}
 
 void TermHost::end_if_terminated()
 {

@@ -140,6 +140,41 @@ TEST(OutputRecord, RepeatedValuesFollowEachPatternsWidthAndDigits)
     EXPECT_EQ(host.lines(), expected);
 }
 
+// Values one more than the row before, as the year column is, across every
+// carry a field can take (into a blank, through leading zeros, to ten
+// digits), with a pattern of another width or minimum in between, a step
+// back and a step of two: each field as printf makes it.
+TEST(OutputRecord, ValuesCountingUpCarryAsPrintfDoes)
+{
+    const EditPattern patterns[] = {TABLE_ROW_PATTERN, {"(4I11.4)"}, {"(4I11.10)"}, {"(4I12)"}};
+    const int widths[] = {11, 11, 11, 12};
+    const int digits[] = {1, 4, 10, 1};
+    const std::int32_t starts[] = {-2, 8, 98, 998, 9998, 99999998, 999999998, INT_MAX - 2};
+    ScriptedHost host;
+    std::vector<std::string> expected;
+    const auto put = [&](int p, std::int32_t v) {
+        write_with_pattern(host.console, patterns[p], {v, v, 5, v});
+        std::string line;
+        for (const std::int32_t f : {v, v, 5, v}) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%*.*d", widths[p], digits[p], f);
+            line += text;
+        }
+        expected.push_back(line);
+    };
+    for (int p = 0; p < static_cast<int>(std::size(patterns)); ++p) {
+        for (const std::int32_t start : starts) {
+            for (std::int32_t k = 0; k < 3; ++k)
+                put(p, start + k);
+            put(p == 0 ? 1 : 0, start + 2);  // another pattern between, then on with this one
+            put(p, start + 1);
+            if (start <= INT_MAX - 4)
+                put(p, start + 3);
+        }
+    }
+    EXPECT_EQ(host.lines(), expected);
+}
+
 TEST(ConsoleWrite, StripsOneLineFeedThenOneCarriageReturn)
 {
     struct {
