@@ -6,12 +6,53 @@
 #include <QThread>
 #include <QWindow>
 
+#include <atomic>
 #include <cstring>
 #include <typeinfo>
 
 #include <dlfcn.h>
 
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
+
 #include <algorithm>
+
+#if QT_CONFIG(xcb)
+namespace {
+// Qt's X reader thread takes every event off the connection in
+// xcb_wait_for_event, queues what it took for the main thread, wakes the main
+// thread and only then calls xcb_wait_for_event again. So each call begins
+// after the events of the one before are queued, and counting the calls tells
+// an attend point exactly when there may be something new to dispatch. The
+// executable's own definition comes before libxcb's for every library it
+// loads (the link exports it: see this folder's CMakeLists.txt); it hands the
+// call on to libxcb's unchanged.
+std::atomic<std::uint64_t> x_event_waits{0};
+
+using WaitForEvent = xcb_generic_event_t* (*)(xcb_connection_t*);
+
+WaitForEvent libxcb_wait_for_event()
+{
+    auto next = reinterpret_cast<WaitForEvent>(dlsym(RTLD_NEXT, "xcb_wait_for_event"));
+    if (next == nullptr) {
+        // libxcb loaded only by a library opened on its own (a plugin)
+        if (void* xcb = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
+            next = reinterpret_cast<WaitForEvent>(dlsym(xcb, "xcb_wait_for_event"));
+            dlclose(xcb);  // still loaded by whoever called us
+        }
+    }
+    return next;
+}
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) xcb_generic_event_t* xcb_wait_for_event(xcb_connection_t* c)
+{
+    static const WaitForEvent next = libxcb_wait_for_event();
+    x_event_waits.fetch_add(1, std::memory_order_release);
+    return next != nullptr ? next(c) : nullptr;
+}
+#endif
 
 namespace herd {
 
@@ -43,14 +84,21 @@ bool is_input(QEvent::Type t)
 }
 
 #if QT_CONFIG(xcb)
-// The bytes libxcb has read from the X server so far. Looked up in the libxcb
-// that Qt's platform plugin has loaded, so that building needs no X headers.
+// The bytes libxcb has read from the X server so far.
 using TotalRead = std::uint64_t (*)(xcb_connection_t*);
 TotalRead total_read = nullptr;
 
-std::uint64_t x_bytes_read(void* connection) { return total_read(static_cast<xcb_connection_t*>(connection)); }
+// What moves when Qt's X reader thread may have queued events: its calls of
+// xcb_wait_for_event (see below), or, where they are not seen, the bytes read.
+// The calls are one atomic load away; xcb_total_read takes the connection's
+// lock, which at every row of a fast run was a third of the window's time.
+std::uint64_t x_input_count(void* connection)
+{
+    const std::uint64_t waits = ::x_event_waits.load(std::memory_order_acquire);
+    return waits != 0 ? waits : total_read(static_cast<xcb_connection_t*>(connection));
+}
 
-// The X connection whose bytes x_bytes_read counts, or nullptr.
+// The X connection x_input_count looks at, or nullptr.
 void* x_connection_to_count()
 {
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -146,7 +194,7 @@ EventGate::EventGate(std::function<bool()> read_pending) : read_pending_(std::mo
     // runs on; none where neither connection can be looked at.
 #if QT_CONFIG(xcb)
     if (void* connection = x_connection_to_count()) {
-        count_input_ = x_bytes_read;
+        count_input_ = x_input_count;
         count_context_ = connection;
     }
 #endif
@@ -157,6 +205,15 @@ EventGate::EventGate(std::function<bool()> read_pending) : read_pending_(std::mo
 }
 
 EventGate::~EventGate() = default;
+
+std::uint64_t EventGate::x_reader_waits()
+{
+#if QT_CONFIG(xcb)
+    return ::x_event_waits.load(std::memory_order_acquire);
+#else
+    return 0;
+#endif
+}
 
 bool EventGate::run_batch(QEventLoop::ProcessEventsFlags flags)
 {

@@ -9,9 +9,10 @@
 // its events. Painting, exposure and timers go on as usual.
 //
 // Attending when nothing is pending costs next to nothing: input can only come
-// through the display connection. On X the bytes read from it are counted by
-// libxcb; on Wayland a look at what Qt's reader thread has queued says whether
-// anything came. While nothing did and no paint or timer is due, no event is
+// through the display connection. On X the program counts how often Qt's
+// reader thread begins to wait for events, which it does each time it has
+// queued what came; on Wayland a look at what Qt's reader thread has queued
+// says whether anything came. While nothing did and no paint or timer is due, no event is
 // waiting for us. Whether a paint or timer is due takes the clock, and the
 // attend points of a fast run come far closer together than the clock needs
 // reading: it is read once in a stride of attend points, the stride sized so
@@ -70,6 +71,11 @@ public:
     }
 
     std::size_t held_count() const { return held_.size(); }
+
+    // How often Qt's X reader thread has begun waiting for events so far: 0
+    // where the program does not see its waits (another platform, or a
+    // program linked without exporting the count's hook).
+    static std::uint64_t x_reader_waits();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

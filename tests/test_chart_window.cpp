@@ -580,13 +580,12 @@ TEST_F(ChartTest, SaveImageAsTakesTheFormatFromTheName)
                 EXPECT_EQ(dialog->nameFilters(), (QStringList{png, svg}));
                 dialog->selectNameFilter(c.filter);
                 emit dialog->filterSelected(c.filter);
-                dialog->selectFile(dir.filePath(QString::fromLatin1(c.typed)));
                 if (c.written == nullptr)
                     when_modal_of<QMessageBox>([&](QMessageBox* box) {
                         notice = box->text();
                         box->button(QMessageBox::Ok)->click();
                     });
-                static_cast<QDialog*>(dialog)->accept();
+                herd::test::type_and_accept(dialog, dir.filePath(QString::fromLatin1(c.typed)));
             });
             menu->setActiveAction(menu->actions()[0]);
             QTest::keyClick(menu, Qt::Key_Return);

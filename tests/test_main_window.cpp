@@ -321,8 +321,7 @@ TEST_F(MainWindowTest, SaveAsAddsTheExtensionAndCaptionsTheTextWindow)
         dialog_seen = true;
         EXPECT_EQ(dialog->selectedNameFilter(), "Text Files (*.txt)");
         EXPECT_EQ(dialog->nameFilters(), (QStringList{"Text Files (*.txt)", "All Files (*.*)"}));
-        dialog->selectFile(dir.filePath("run1"));
-        static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, reached as a user would
+        herd::test::type_and_accept(dialog, dir.filePath("run1"));
     });
     console().command(Command::save_as);
     ASSERT_TRUE(dialog_seen);

@@ -641,6 +641,9 @@ const herdPage = (() => {
         main.append(field);
       }
       if (grid) {
+        // The heading centred in the box, as on the desktop.
+        main.classList.add("box-main");
+        t.classList.add("box-heading");
         const g = document.createElement("div");
         g.className = "box-grid";
         for (const [label, value] of grid) {

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -73,5 +75,27 @@ protected:
     std::unique_ptr<QtHost> host;
     ChartWindow* chart = nullptr;  // with_chart only; the frame owns it
 };
+
+// Types `path` into an open file dialog's name field, as a user does, and
+// accepts it as Return would. QFileDialog::selectFile leaves the field as it
+// is while the field has the focus, which it takes a moment after the dialog
+// opens, so a test that selected the name could find it still empty. A
+// dialog that stays open after that (a name it refused) fails the test and is
+// closed, so that the test ends instead of waiting on it.
+inline void type_and_accept(QFileDialog* dialog, const QString& path)
+{
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (field == nullptr) {
+        ADD_FAILURE() << "the file dialog has no name field";
+        dialog->reject();
+        return;
+    }
+    field->setText(path);
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, reached as a user would
+    if (dialog->isVisible()) {
+        ADD_FAILURE() << "the file dialog stayed open for " << path.toStdString();
+        dialog->reject();
+    }
+}
 
 }  // namespace herd::test

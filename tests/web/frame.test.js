@@ -46,6 +46,15 @@ test("menus, shortcuts and mnemonics; the text window at 15,15, 600 x 300", asyn
   assert.strictEqual(about.caption, "About VORL");
   assert.strictEqual(about.text, "VORL Application Framework");
   assert.deepStrictEqual(about.buttons, ["Continue"]);
+  // The heading stands in the middle of the box, as the desktop's does.
+  const [heading, whole] = await page.evaluate(() => {
+    const range = document.createRange();
+    range.selectNodeContents(document.getElementById("box-text"));
+    const r = range.getBoundingClientRect();
+    const b = document.querySelector("#modal-layer .box").getBoundingClientRect();
+    return [(r.left + r.right) / 2, (b.left + b.right) / 2];
+  });
+  assert.ok(Math.abs(heading - whole) <= 1.5, `heading centred at ${heading}, the box at ${whole}`);
   const values = await page.$$eval("#modal-layer [data-label]", (els) => Object.fromEntries(els.map((e) => [e.dataset.label, e.textContent])));
   const memory = await page.evaluate(() => herdPage.m.HEAPU8.buffer.byteLength);
   assert.deepStrictEqual(values, {

@@ -1,0 +1,104 @@
+// The attend point's look at the X connection: Qt's reader thread is seen to
+// wait again once it has queued what came, and the event it queued is handed
+// over at the very next attend point. Run on the xcb platform under Xvfb.
+#include "qt_console/event_gate.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+using namespace herd;
+
+namespace {
+
+// Client messages of one type reaching the application, as it dispatches them.
+class MessageCounter : public QAbstractNativeEventFilter {
+public:
+    explicit MessageCounter(xcb_atom_t type) : type_(type) {}
+    int seen = 0;
+    bool nativeEventFilter(const QByteArray& kind, void* message, qintptr*) override
+    {
+        if (kind != "xcb_generic_event_t")
+            return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
+            reinterpret_cast<const xcb_client_message_event_t*>(e)->type == type_)
+            ++seen;
+        return false;
+    }
+
+private:
+    xcb_atom_t type_;
+};
+
+// Waits until the count moves past `from`; false if it has not after a long
+// while, which only a broken count explains.
+bool waits_move_past(std::uint64_t from)
+{
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (EventGate::x_reader_waits() <= from) {
+        if (std::chrono::steady_clock::now() > give_up)
+            return false;
+        poll(nullptr, 0, 1);
+    }
+    return true;
+}
+
+TEST(X11EventGate, TheReaderThreadsWaitsAreCountedAndWhatItQueuedIsTakenAtTheNextAttendPoint)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QWindow window;
+    window.resize(100, 100);
+    window.show();
+    EventGate gate([] { return false; });
+    gate.set_deadline_source([] { return EventGate::Clock::time_point::max(); });
+
+    // The reader thread began waiting when the connection was made.
+    ASSERT_TRUE(waits_move_past(0)) << "the reader thread's waits are not seen";
+
+    // A client message from another client, for the window.
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(other), 0);
+    const char name[] = "HERD_GATE_TEST";
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(other, xcb_intern_atom(other, 0, sizeof name - 1, name), nullptr), &std::free);
+    ASSERT_TRUE(atom);
+    MessageCounter counter(atom->atom);
+    QCoreApplication::instance()->installNativeEventFilter(&counter);
+
+    for (int round = 0; round < 3; ++round) {
+        gate.attend();
+        const int before = counter.seen;
+        const std::uint64_t waits = EventGate::x_reader_waits();
+        xcb_client_message_event_t message;
+        std::memset(&message, 0, sizeof message);
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = static_cast<xcb_window_t>(window.winId());
+        message.type = atom->atom;
+        message.data.data32[0] = static_cast<std::uint32_t>(round);
+        xcb_send_event(other, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(other);
+
+        // Queued by the reader thread, which then waits again ...
+        ASSERT_TRUE(waits_move_past(waits)) << "round " << round;
+        // ... and taken at the next attend point, nothing else being due.
+        gate.attend();
+        EXPECT_EQ(counter.seen, before + 1) << "round " << round;
+    }
+    QCoreApplication::instance()->removeNativeEventFilter(&counter);
+    xcb_disconnect(other);
+}
+
+}  // namespace
