@@ -50,7 +50,8 @@ constexpr herd::ProgramDescription PROGRAM = {
     "seven answers are typed there and the table is shown there. Qt's standard\n"
     "options (-platform, -display, -style and the like) are accepted as well.\n",
     "Exit status: 0 when the console is closed; 255 after a run-time error report;\n"
-    "6 when the windows cannot be created; 2 for a bad option.\n",
+    "6 when the windows cannot be created; 7 when the display goes away; 2 for a\n"
+    "bad option.\n",
     OPTIONS,
 };
 

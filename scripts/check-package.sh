@@ -78,8 +78,20 @@ for program in "$scratch"/root/usr/bin/*; do
 done
 command -v hardening-check >/dev/null && echo "hardening-check: both programs hardened"
 
-# The same build packed again, a moment later: every time in it is the last
-# commit's, so the bytes are the same.
+# Every file's time is the changelog's first entry, with or without git
+# (a SOURCE_DATE_EPOCH set by the caller wins).
+changelog_date=$(sed -n 's/^ -- .*>  //p' "$root/data/changelog" | head -n 1)
+want_epoch=${SOURCE_DATE_EPOCH:-$(date -u -d "$changelog_date" +%s)}
+other_times=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -t --full-time -v -f - |
+  awk -v want="$(date -u -d "@$want_epoch" '+%Y-%m-%d %H:%M:%S')" '$4 " " $5 != want' | head -n 3)
+if [[ -z $other_times ]]; then
+  echo "every file dated $(date -u -d "@$want_epoch" '+%Y-%m-%d %H:%M:%S') UTC"
+else
+  fail "files not dated from the changelog: $other_times"
+fi
+
+# The same build packed again, a moment later: every time in it is the
+# changelog's, so the bytes are the same.
 sleep 1
 mkdir "$scratch/again"
 cp "$deb" "$scratch/again/first.deb"
