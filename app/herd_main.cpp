@@ -1,8 +1,8 @@
 // herd: the projection run in its desktop console.
 #include "app/held_messages.h"
-#include "app/numeric_environment.h"
+#include "process/numeric_environment.h"
 #include "app/standard_streams.h"
-#include "app/program_options.h"
+#include "process/program_options.h"
 #include "app/qt_translations.h"
 #include "app/start_console_host.h"
 #include "projection/projection_run.h"

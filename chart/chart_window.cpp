@@ -1,6 +1,6 @@
 #include "chart/chart_window.h"
 
-#include "console/save_file.h"
+#include "chart/chart_image.h"
 #include "frame/framework_name.h"
 #include "frame/save_dialog.h"
 #include "projection/growth_figures.h"
@@ -8,19 +8,15 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QRegularExpression>
-#include <QSvgGenerator>
 #include <QTimer>
 
 #include <algorithm>
@@ -546,65 +542,10 @@ QStringList ChartWindow::legend_lines() const
 
 bool ChartWindow::save_image(const QString& path, ImageFormat format, QString* error) const
 {
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        bool drawn = false;
-        if (format == ImageFormat::svg) {
-            QSvgGenerator svg;
-            svg.setOutputDevice(&buffer);
-            svg.setSize(size());
-            svg.setViewBox(rect());
-            // Text is laid out with the window's own metrics; the SVG gets
-            // the same pixel size for it, whatever resolution it assumes.
-            svg.setResolution(logicalDpiY());
-            svg.setTitle(QStringLiteral("Chart"));
-            svg.setDescription(QString::fromStdString(chart_description(data_)));
-            QPainter p;
-            if (p.begin(&svg)) {
-                paint_chart(p);
-                drawn = p.end();
-            }
-        } else {
-            QImage image(size() * devicePixelRatio(), QImage::Format_RGB32);
-            image.setDevicePixelRatio(devicePixelRatio());
-            {
-                QPainter p(&image);
-                paint_chart(p);
-            }
-            drawn = image.save(&buffer, "PNG");
-        }
-        if (!drawn) {
-            *error = QStringLiteral("the image could not be drawn");
-            return false;
-        }
-    }
-    if (format == ImageFormat::svg) {
-        // Sized in pixels as on screen, not in millimetres at an assumed
-        // resolution.
-        static const QRegularExpression mm(QStringLiteral("<svg([^>]*) width=\"[^\"]*\" height=\"[^\"]*\""));
-        const QString head = QString::fromUtf8(bytes.left(1024));
-        const QRegularExpressionMatch m = mm.match(head);
-        if (m.hasMatch()) {
-            const QString sized =
-                QStringLiteral("<svg%1 width=\"%2px\" height=\"%3px\"").arg(m.captured(1)).arg(width()).arg(height());
-            bytes.replace(m.capturedStart(0), m.capturedLength(0), sized.toUtf8());
-        }
-    }
-
-    SaveFile file;
-    if (!file.open(QFile::encodeName(path).toStdString())) {
-        *error = QStringLiteral("cannot create file");
-        return false;
-    }
-    file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    switch (file.commit()) {
-    case SaveFile::Result::saved: return true;
-    case SaveFile::Result::cannot_create: *error = QStringLiteral("cannot create file"); return false;
-    case SaveFile::Result::write_failed: *error = QStringLiteral("I/O error while writing file"); return false;
-    }
-    return false;
+    const ChartPicture picture{size(), devicePixelRatio(), logicalDpiY(),
+                               QString::fromStdString(chart_description(data_)),
+                               [this](QPainter& p) { paint_chart(p); }};
+    return write_chart_image(path, format, picture, error);
 }
 
 QString ChartWindow::image_filter(ImageFormat format)

@@ -1,7 +1,7 @@
 // herd-term: the projection run on standard input and output.
 #include "console/console.h"
-#include "app/numeric_environment.h"
-#include "app/program_options.h"
+#include "process/numeric_environment.h"
+#include "process/program_options.h"
 #include "term/ages_rows.h"
 #include "term/csv_rows.h"
 #include "term/summary_rows.h"

@@ -2,7 +2,7 @@
 // of triples as herd-term --summary words them, one set a line: built as
 // the machine's own program and as a 32-bit x87 one, whose lines must be the
 // same.
-#include "app/numeric_environment.h"
+#include "process/numeric_environment.h"
 #include "projection/figure_text.h"
 #include "projection/growth_figures.h"
 

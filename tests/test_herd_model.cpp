@@ -1,4 +1,4 @@
-#include "app/numeric_environment.h"
+#include "process/numeric_environment.h"
 #include "projection/herd_model.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The option table read against command lines, and both programs answering
 // --help, --version and a bad option before they start anything.
-#include "app/program_options.h"
+#include "process/program_options.h"
 #include "tests/support/run_program.h"
 
 #include <gtest/gtest.h>

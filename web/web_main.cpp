@@ -1,5 +1,5 @@
 // herd in a web page: the projection run in the page's console.
-#include "app/numeric_environment.h"
+#include "process/numeric_environment.h"
 #include "console/console_parts.h"
 #include "console/transcript.h"
 #include "projection/projection_run.h"

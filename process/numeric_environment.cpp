@@ -1,4 +1,4 @@
-#include "app/numeric_environment.h"
+#include "process/numeric_environment.h"
 
 #include <cfenv>
 #include <cstdint>
