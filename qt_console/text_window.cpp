@@ -171,7 +171,24 @@ void TextWindow::bring_up_to_date(bool now)
     sync_scroll_bars();
     if (held_window_ && console_.store().line_count() > 0)
         release_first_frame();
+    const QRegion damage = scroll_and_damage();
+    // `now`: painted and handed to the window system before this returns,
+    // the rows scrolled in included. While the first picture waits nothing
+    // reaches the screen, so the next change does not count as following a
+    // paint.
+    if (!held_window_) {
+        if (now)
+            viewport()->repaint(damage);
+        else
+            viewport()->update(damage);
+        last_flush_ = Clock::now();
+    }
+    note_shown();
+    accessible_events_.flush();
+}
 
+QRegion TextWindow::scroll_and_damage()
+{
     QWidget* vp = viewport();
     const int rows_visible = vp->height() / line_height_ + 1;
     const int first_row = console_.first_row();
@@ -181,45 +198,35 @@ void TextWindow::bring_up_to_date(bool now)
     // that scrolls a long line costs what any other key does.
     const int dx = console_.first_col() - shown_first_col_;
     const int cols_visible = vp->width() / char_width_ + 1;
-    bool all = dirty_all_ || console_.store().dropped() != shown_dropped_ || std::abs(dy) >= rows_visible ||
-               std::abs(dx) >= cols_visible;
+    const bool all = dirty_all_ || console_.store().dropped() != shown_dropped_ || std::abs(dy) >= rows_visible ||
+                     std::abs(dx) >= cols_visible;
+    if (all)
+        return vp->rect();
 
-    if (!all && (dx != 0 || dy != 0))
+    if (dx != 0 || dy != 0)
         vp->scroll(-dx * char_width_, -dy * line_height_);  // the cells kept are moved, not drawn again
     QRegion damage;
-    if (all) {
-        damage = vp->rect();
-    } else {
-        const int lo = std::max(dirty_first_, first_row);
-        const int hi = std::min(dirty_last_, first_row + rows_visible - 1);
-        if (lo <= hi)
-            damage += QRect(0, (lo - first_row) * line_height_, vp->width(), (hi - lo + 1) * line_height_);
-        // The caret's glyph may reach a pixel into the cells beside it.
-        const auto beside = [this](QRect r) { return r.adjusted(-char_width_, 0, char_width_, 0); };
-        damage += beside(cell_rect(shown_caret_row_, shown_caret_pos_));
-        damage += beside(cell_rect(console_.caret_row(), console_.caret_pos()));
-    }
-    // `now`: painted and handed to the window system before this returns,
-    // the rows scrolled in included. While the first picture waits nothing
-    // reaches the screen, so the next change does not count as following a
-    // paint.
-    if (!held_window_) {
-        if (now)
-            vp->repaint(damage);
-        else
-            vp->update(damage);
-        last_flush_ = Clock::now();
-    }
+    const int lo = std::max(dirty_first_, first_row);
+    const int hi = std::min(dirty_last_, first_row + rows_visible - 1);
+    if (lo <= hi)
+        damage += QRect(0, (lo - first_row) * line_height_, vp->width(), (hi - lo + 1) * line_height_);
+    // The caret's glyph may reach a pixel into the cells beside it.
+    const auto beside = [this](QRect r) { return r.adjusted(-char_width_, 0, char_width_, 0); };
+    damage += beside(cell_rect(shown_caret_row_, shown_caret_pos_));
+    damage += beside(cell_rect(console_.caret_row(), console_.caret_pos()));
+    return damage;
+}
 
+void TextWindow::note_shown()
+{
     dirty_all_ = false;
     dirty_first_ = INT_MAX;
     dirty_last_ = -1;
-    shown_first_row_ = first_row;
+    shown_first_row_ = console_.first_row();
     shown_first_col_ = console_.first_col();
     shown_caret_row_ = console_.caret_row();
     shown_caret_pos_ = console_.caret_pos();
     shown_dropped_ = console_.store().dropped();
-    accessible_events_.flush();
 }
 
 namespace {

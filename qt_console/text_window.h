@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 
 #include <array>
@@ -93,6 +94,11 @@ private:
     void schedule();
     // `now`: the screen is brought up to date before this returns.
     void bring_up_to_date(bool now);
+    // What has to be drawn again since the screen was last brought up to
+    // date; the cells a scroll keeps are moved on the screen first.
+    QRegion scroll_and_damage();
+    // The state now on the screen, which the next change is set against.
+    void note_shown();
     void release_first_frame();
 
     Console& console_;
