@@ -29,7 +29,10 @@ QtHost::QtHost() : gate_([this] { return console_.read_pending(); })
     });
 }
 
-QtHost::~QtHost() = default;
+QtHost::~QtHost()
+{
+    gate_.set_deadline_at(nullptr);  // the text window goes with the frame
+}
 
 bool QtHost::create_frame(Qt::WindowStates show_mode)
 {
@@ -54,7 +57,11 @@ bool QtHost::create_text_window()
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return text_window_ != nullptr;
+    if (text_window_ == nullptr)
+        return false;
+    // Asked at every attend point: read where the text window keeps it.
+    gate_.set_deadline_at(&text_window_->paint_due_at());
+    return true;
 }
 
 void QtHost::attend_to_events()
@@ -142,6 +149,7 @@ std::optional<std::string> QtHost::ask_save_path(std::string_view initial_path)
 
 void QtHost::end_process(int status)
 {
+    gate_.set_deadline_at(nullptr);
     text_window_ = nullptr;
     frame_.reset();
     std::exit(status);

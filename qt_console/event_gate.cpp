@@ -235,7 +235,8 @@ bool EventGate::something_due()
         return true;
     if (input_count() != input_seen_)
         return true;
-    const Clock::time_point deadline = deadline_ ? deadline_() : Clock::time_point::max();
+    const Clock::time_point deadline =
+        deadline_at_ ? *deadline_at_ : deadline_ ? deadline_() : Clock::time_point::max();
     if (deadline == Clock::time_point::min())
         return true;
     // A deadline new since the last read is looked at now; otherwise the
@@ -255,7 +256,7 @@ bool EventGate::something_due()
     return now >= next_look_ || now >= deadline;
 }
 
-void EventGate::attend()
+void EventGate::attend_fully()
 {
     replay_held();
     if (!something_due())

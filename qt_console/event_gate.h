@@ -51,8 +51,18 @@ public:
     EventGate& operator=(const EventGate&) = delete;
 
     // The console's attend point: the events held back, in order, then
-    // whatever is pending now; returns at once when nothing is.
-    void attend();
+    // whatever is pending now; returns at once when nothing is. Asked at
+    // every row of a run, so the usual case (nothing held, no input, the
+    // deadline as before and the clock not yet due) is decided here in line.
+    void attend()
+    {
+        if (held_.empty() && count_input_ != nullptr && deadline_at_ != nullptr &&
+            count_input_(count_context_) == input_seen_ && *deadline_at_ == deadline_seen_ && since_read_ + 1 < stride_) {
+            ++since_read_;
+            return;
+        }
+        attend_fully();
+    }
     // One step of a waiting read: one held event, or else block until Qt has
     // handled at least one event.
     void wait();
@@ -60,7 +70,14 @@ public:
     // The time by which something on screen must be drawn (the text window's
     // pending paint); Clock::time_point::min() when at once,
     // Clock::time_point::max() when nothing is.
-    void set_deadline_source(std::function<Clock::time_point()> source) { deadline_ = std::move(source); }
+    void set_deadline_source(std::function<Clock::time_point()> source)
+    {
+        deadline_ = std::move(source);
+        deadline_at_ = nullptr;
+    }
+    // The same read straight from where it is kept, for as long as it is
+    // kept there; nullptr goes back to the source.
+    void set_deadline_at(const Clock::time_point* at) { deadline_at_ = at; }
     // What tells that input may have come in: a count that moves whenever
     // anything arrives. By default the display connection's (X or Wayland);
     // with none (another platform) every attend point looks at the queue.
@@ -86,6 +103,7 @@ private:
         std::unique_ptr<QEvent> event;
     };
 
+    void attend_fully();
     bool something_due();
     bool run_batch(QEventLoop::ProcessEventsFlags flags);
     void replay_front();
@@ -93,6 +111,7 @@ private:
 
     std::function<bool()> read_pending_;
     std::function<Clock::time_point()> deadline_;
+    const Clock::time_point* deadline_at_ = nullptr;
     std::function<std::uint64_t()> input_counter_;
     // The display connection's count called straight, without the function
     // object's indirections: it is asked at every attend point.

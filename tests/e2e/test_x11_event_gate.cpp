@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -55,6 +57,26 @@ bool waits_move_past(std::uint64_t from)
     return true;
 }
 
+// A fast run's attend points with nothing new: the clock is read ever more
+// rarely, and most of them are decided without it.
+void idle(EventGate& gate)
+{
+    for (int i = 0; i < 500; ++i)
+        gate.attend();
+}
+
+class Receiver : public QObject {
+public:
+    int got = 0;
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        ++got;
+        return true;
+    }
+};
+
 TEST(X11EventGate, TheReaderThreadsWaitsAreCountedAndWhatItQueuedIsTakenAtTheNextAttendPoint)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -62,7 +84,8 @@ TEST(X11EventGate, TheReaderThreadsWaitsAreCountedAndWhatItQueuedIsTakenAtTheNex
     window.resize(100, 100);
     window.show();
     EventGate gate([] { return false; });
-    gate.set_deadline_source([] { return EventGate::Clock::time_point::max(); });
+    const EventGate::Clock::time_point never = EventGate::Clock::time_point::max();
+    gate.set_deadline_at(&never);
 
     // The reader thread began waiting when the connection was made.
     ASSERT_TRUE(waits_move_past(0)) << "the reader thread's waits are not seen";
@@ -78,7 +101,7 @@ TEST(X11EventGate, TheReaderThreadsWaitsAreCountedAndWhatItQueuedIsTakenAtTheNex
     QCoreApplication::instance()->installNativeEventFilter(&counter);
 
     for (int round = 0; round < 3; ++round) {
-        gate.attend();
+        idle(gate);
         const int before = counter.seen;
         const std::uint64_t waits = EventGate::x_reader_waits();
         xcb_client_message_event_t message;
@@ -99,6 +122,36 @@ TEST(X11EventGate, TheReaderThreadsWaitsAreCountedAndWhatItQueuedIsTakenAtTheNex
     }
     QCoreApplication::instance()->removeNativeEventFilter(&counter);
     xcb_disconnect(other);
+}
+
+// The paint's due time read where the text window keeps it: a paint asked
+// for at once, and a due time that has come, are looked at by the very next
+// attend point, however long the run of attend points with nothing new.
+TEST(X11EventGate, ADueTimeReadWhereItIsKeptIsSeenAtTheNextAttendPoint)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QWindow window;
+    window.resize(100, 100);
+    window.show();
+    EventGate gate([] { return false; });
+    using Clock = EventGate::Clock;
+    Clock::time_point due = Clock::time_point::max();
+    gate.set_deadline_at(&due);
+    ASSERT_TRUE(waits_move_past(0)) << "the reader thread's waits are not seen";
+    Receiver r;
+
+    idle(gate);
+    QCoreApplication::postEvent(&r, new QEvent(QEvent::User));
+    due = Clock::time_point::min();  // a paint on its way at once
+    gate.attend();
+    EXPECT_EQ(r.got, 1);
+
+    due = Clock::time_point::max();
+    idle(gate);
+    QCoreApplication::postEvent(&r, new QEvent(QEvent::User));
+    due = Clock::now();  // a paint timer's time, come
+    gate.attend();
+    EXPECT_EQ(r.got, 2);
 }
 
 }  // namespace
