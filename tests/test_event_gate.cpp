@@ -2,6 +2,7 @@
 // costs nothing while nothing is pending, on the offscreen platform.
 #include "console/output_record.h"
 #include "qt_console/event_gate.h"
+#include "tests/support/user_event_counter.h"
 #include "frame/main_window.h"
 #include "frame/qt_host.h"
 #include "qt_console/text_window.h"
@@ -135,18 +136,7 @@ TEST_F(EventGateTest, ABlankLineReleasesTheReadAndTheHeldEventsFeedTheNextOne)
     EXPECT_EQ(lines(), (std::vector<std::string>{"", "7", "8"}));
 }
 
-// A QObject that counts the events posted to it.
-class Receiver : public QObject {
-public:
-    int got = 0;
-    bool event(QEvent* e) override
-    {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
-        ++got;
-        return true;
-    }
-};
+using Receiver = herd::test::UserEventCounter;
 
 TEST_F(EventGateTest, AttendingLooksAtTheQueueOnlyWhenInputCameOrSomethingIsDue)
 {

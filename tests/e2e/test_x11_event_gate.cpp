@@ -2,6 +2,7 @@
 // wait again once it has queued what came, and the event it queued is handed
 // over at the very next attend point. Run on the xcb platform under Xvfb.
 #include "qt_console/event_gate.h"
+#include "tests/support/user_event_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -65,17 +66,7 @@ void idle(EventGate& gate)
         gate.attend();
 }
 
-class Receiver : public QObject {
-public:
-    int got = 0;
-    bool event(QEvent* e) override
-    {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
-        ++got;
-        return true;
-    }
-};
+using Receiver = herd::test::UserEventCounter;
 
 TEST(X11EventGate, TheReaderThreadsWaitsAreCountedAndWhatItQueuedIsTakenAtTheNextAttendPoint)
 {
