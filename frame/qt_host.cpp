@@ -22,12 +22,7 @@
 
 namespace herd {
 
-QtHost::QtHost() : gate_([this] { return console_.read_pending(); })
-{
-    gate_.set_deadline_source([this] {
-        return text_window_ ? text_window_->paint_due() : EventGate::Clock::time_point::max();
-    });
-}
+QtHost::QtHost() : gate_([this] { return console_.read_pending(); }) {}
 
 QtHost::~QtHost()
 {
@@ -59,8 +54,9 @@ bool QtHost::create_text_window()
     }
     if (text_window_ == nullptr)
         return false;
-    // Asked at every attend point: read where the text window keeps it.
-    gate_.set_deadline_at(&text_window_->paint_due_at());
+    // The paint's due time, asked at every attend point, read where the text
+    // window keeps it; before there is a text window nothing is due.
+    gate_.set_deadline_at(&text_window_->paint_due());
     return true;
 }
 

@@ -39,9 +39,9 @@ public:
     // Bring scroll bars and screen up to the console now (the timer's work).
     void flush();
     // When the pending paint is due: time_point::min() when it is wanted at
-    // once, time_point::max() when none is pending.
-    Clock::time_point paint_due() const { return paint_due_; }
-    const Clock::time_point& paint_due_at() const { return paint_due_; }
+    // once, time_point::max() when none is pending. Kept at this place for
+    // as long as the window lives, where the event gate reads it.
+    const Clock::time_point& paint_due() const { return paint_due_; }
     void update_caption();
     // Start-up, with the windows shown and no event handled yet: the
     // top-level window paints nothing until the console's first line is

@@ -67,19 +67,29 @@ void idle(EventGate& gate)
 }
 
 using Receiver = herd::test::UserEventCounter;
+using Clock = EventGate::Clock;
 
-TEST(X11EventGate, TheReaderThreadsWaitsAreCountedAndWhatItQueuedIsTakenAtTheNextAttendPoint)
-{
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+// A window shown on the X server, and a gate reading the paint's due time
+// from `due` (nothing due unless a test says so).
+class X11EventGate : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        window.resize(100, 100);
+        window.show();
+        gate.set_deadline_at(&due);
+        // The reader thread began waiting when the connection was made.
+        ASSERT_TRUE(waits_move_past(0)) << "the reader thread's waits are not seen";
+    }
+
     QWindow window;
-    window.resize(100, 100);
-    window.show();
-    EventGate gate([] { return false; });
-    const EventGate::Clock::time_point never = EventGate::Clock::time_point::max();
-    gate.set_deadline_at(&never);
+    EventGate gate{[] { return false; }};
+    Clock::time_point due = Clock::time_point::max();
+};
 
-    // The reader thread began waiting when the connection was made.
-    ASSERT_TRUE(waits_move_past(0)) << "the reader thread's waits are not seen";
+TEST_F(X11EventGate, TheReaderThreadsWaitsAreCountedAndWhatItQueuedIsTakenAtTheNextAttendPoint)
+{
 
     // A client message from another client, for the window.
     xcb_connection_t* other = xcb_connect(nullptr, nullptr);
@@ -118,17 +128,8 @@ TEST(X11EventGate, TheReaderThreadsWaitsAreCountedAndWhatItQueuedIsTakenAtTheNex
 // The paint's due time read where the text window keeps it: a paint asked
 // for at once, and a due time that has come, are looked at by the very next
 // attend point, however long the run of attend points with nothing new.
-TEST(X11EventGate, ADueTimeReadWhereItIsKeptIsSeenAtTheNextAttendPoint)
+TEST_F(X11EventGate, ADueTimeReadWhereItIsKeptIsSeenAtTheNextAttendPoint)
 {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    QWindow window;
-    window.resize(100, 100);
-    window.show();
-    EventGate gate([] { return false; });
-    using Clock = EventGate::Clock;
-    Clock::time_point due = Clock::time_point::max();
-    gate.set_deadline_at(&due);
-    ASSERT_TRUE(waits_move_past(0)) << "the reader thread's waits are not seen";
     Receiver r;
 
     idle(gate);

@@ -6,7 +6,7 @@ const test = require("node:test");
 const assert = require("node:assert");
 const web = require("./lib");
 
-const FIRST_PROMPT = "  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN";
+const { FIRST_PROMPT } = web;
 let context;
 test.before(async () => { context = await web.launch(); });
 test.after(async () => { await context.cleanUp(); });
@@ -48,12 +48,7 @@ test("a row longer than 4,096 characters is told in pieces", async () => {
   await context.grantPermissions(["clipboard-read", "clipboard-write"]);
   const page = await web.open(context);
   await web.waitForPrompt(page, FIRST_PROMPT);
-  await page.keyboard.type("1");
-  const p = await page.evaluate(() => herdPage.cellCentre(1, 0));
-  await page.mouse.dblclick(p.x, p.y);
-  await page.keyboard.press("Control+c");
-  await web.waitFor(page, () => herdPage.copies === 1);
-  await page.keyboard.press("End");
+  await web.copyTypedAnswer(page, "1");
   await page.evaluate(() => navigator.clipboard.writeText("7".repeat(1024)));
   for (let i = 0; i < 5; ++i) await page.keyboard.press("Control+v");
   await web.waitFor(page, () => document.querySelectorAll("#io-text > div")[1].textContent.length === 1 + 5 * 1024);

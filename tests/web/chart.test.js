@@ -11,7 +11,7 @@ test.after(async () => { await context.cleanUp(); });
 
 test("2 3 4 / 2 3 4 over 60 years: the mark at year 49, the legend's growth and last row", async () => {
   const page = await web.open(context, { query: "chart&download" });
-  await web.waitForPrompt(page, "  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN");
+  await web.waitForPrompt(page, web.FIRST_PROMPT);
   assert.deepStrictEqual(await page.$$eval(".sub-caption", (els) => els.map((e) => e.textContent)), ["Input/Output", "Chart"]);
   for (const a of ["2", "3", "4", "2", "3", "4", "60"]) await web.typeLine(page, a);
   await web.waitForRow(page, " STOP  ");
@@ -26,7 +26,7 @@ test("2 3 4 / 2 3 4 over 60 years: the mark at year 49, the legend's growth and 
   assert.strictEqual(await page.evaluate(() => document.activeElement.id), "io-text");
   // Without the option there is no chart window.
   const plain = await web.open(context);
-  await web.waitForPrompt(plain, "  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN");
+  await web.waitForPrompt(plain, web.FIRST_PROMPT);
   assert.deepStrictEqual(await plain.$$eval(".sub-caption", (els) => els.map((e) => e.textContent)), ["Input/Output"]);
 });
 

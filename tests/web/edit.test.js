@@ -5,7 +5,7 @@ const test = require("node:test");
 const assert = require("node:assert");
 const web = require("./lib");
 
-const FIRST_PROMPT = "  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN";
+const { FIRST_PROMPT } = web;
 let context;
 test.before(async () => {
   context = await web.launch();
@@ -41,12 +41,7 @@ test("Edit's states follow the selection, and Copy then Paste goes through the c
 test("Paste takes Latin-1 with '?' for the rest, and its first 1,024 characters", async () => {
   const page = await web.open(context);
   await web.waitForPrompt(page, FIRST_PROMPT);
-  await page.keyboard.type("5");
-  const p = await page.evaluate(() => herdPage.cellCentre(1, 0));
-  await page.mouse.dblclick(p.x, p.y);
-  await page.keyboard.press("Control+c");
-  await web.waitFor(page, () => herdPage.copies === 1);
-  await page.keyboard.press("End");
+  await web.copyTypedAnswer(page, "5");
   // Another program's text, put there after the Copy.
   await page.evaluate(() => navigator.clipboard.writeText("\u00e9\u20ac" + "x".repeat(1100)));
   for (const how of ["keys", "menu"]) {

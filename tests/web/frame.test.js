@@ -10,7 +10,7 @@ const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const web = require("./lib");
 
-const FIRST_PROMPT = "  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN";
+const { FIRST_PROMPT } = web;
 let context;
 test.before(async () => { context = await web.launch(); });
 test.after(async () => { await context.cleanUp(); });

@@ -9,6 +9,8 @@ const path = require("node:path");
 const { pathToFileURL } = require("node:url");
 
 const PAGE = process.env.HERD_PAGE || path.resolve(__dirname, "../../build/web/herd.html");
+// The dialogue's first prompt, as the console shows it.
+const FIRST_PROMPT = "  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN";
 
 // Chromium as Debian installs it, found on PATH; never a download.
 function chromiumPath() {
@@ -95,6 +97,17 @@ async function typeLine(page, text) {
   await page.keyboard.press("Enter");
 }
 
+// `text` typed at the first prompt, chosen with a double click and copied,
+// so that Paste is enabled; the caret then at the end of the typed line.
+async function copyTypedAnswer(page, text) {
+  await page.keyboard.type(text);
+  const p = await page.evaluate(() => herdPage.cellCentre(1, 0));
+  await page.mouse.dblclick(p.x, p.y);
+  await page.keyboard.press("Control+c");
+  await waitFor(page, () => herdPage.copies === 1);
+  await page.keyboard.press("End");
+}
+
 // A menu item chosen with the mouse, as a person does.
 async function menu(page, title, item) {
   await page.locator(".menu-title", { hasText: title }).click();
@@ -147,5 +160,6 @@ async function screenshot(page, name) {
   if (dir) { fs.mkdirSync(dir, { recursive: true }); await page.screenshot({ path: path.join(dir, name + ".png") }); }
 }
 
-module.exports = { launch, open, rows, waitFor, waitForRow, waitForPrompt, typeLine, menu, menuStates, boxButton,
-                   boxText, waitForBox, saveAsDownload, waitForEnd, desktopTranscript, screenshot };
+module.exports = { FIRST_PROMPT, launch, open, rows, waitFor, waitForRow, waitForPrompt, typeLine,
+                   copyTypedAnswer, menu, menuStates, boxButton, boxText, waitForBox, saveAsDownload,
+                   waitForEnd, desktopTranscript, screenshot };

@@ -6,7 +6,7 @@ const assert = require("node:assert");
 const web = require("./lib");
 
 const ANSWERS = ["2", "3", "4", "2", "3", "4", "5"];
-const FIRST_PROMPT = "  MOTHERS AGE WHEN FEMALE CALF   1  IS BORN";
+const { FIRST_PROMPT } = web;
 let context;
 test.before(async () => { context = await web.launch(); });
 test.after(async () => { await context.cleanUp(); });
